@@ -1,0 +1,34 @@
+// The update run: one pass from the platform test to the relaunch of the
+// firewall tool, over the operations below and nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "classlib/AnsiString.h"
+#include "classlib/SysUtils.h"
+
+class UpdateOperations {
+ public:
+  virtual ~UpdateOperations() = default;
+  virtual AnsiString ReadLocalMachineString(const AnsiString& key, const AnsiString& valueName) = 0;
+  virtual AnsiString ReadCurrentUserString(const AnsiString& key, const AnsiString& valueName) = 0;
+  virtual int32_t ReadVersionStamp(const AnsiString& path) = 0;
+  // True when the target now holds the source's content.
+  virtual bool CopyReplacing(const AnsiString& source, const AnsiString& target) = 0;
+  virtual void ResetAttributes(const AnsiString& path) = 0;
+  virtual void DeleteStagingFile(const AnsiString& path) = 0;
+  // True when the tool started; it has ended by the time this returns.
+  virtual bool RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory) = 0;
+  virtual void ShowInformation(const AnsiString& text) = 0;
+  virtual void ShowFailure(const Exception& exception) = 0;
+};
+
+// Result 0 on every path, a handled failure included.
+int RunUpdate(const AnsiString& commandLineTail, UpdateOperations& operations);
+
+// Quiet mode: the whole tail, upper-cased by the system's ANSI rules, is SILENT.
+bool IsQuietMode(const AnsiString& commandLineTail);
+
+// The tool directory from the tool's registered command line: its drive letter,
+// then ":\APP\FIREWALL\". A quoted command line takes the letter after the mark.
+AnsiString ToolDirectoryFor(const AnsiString& toolCommandLine);

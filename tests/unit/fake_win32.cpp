@@ -1,0 +1,209 @@
+#include "fake_win32.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+FakeWin32 state;
+std::vector<std::string> handles;  // an open key handle is 1 + its index here
+
+std::string RootName(HKEY root) {
+  if (root == HKEY_LOCAL_MACHINE) return "HKLM";
+  if (root == HKEY_CURRENT_USER) return "HKCU";
+  auto index = reinterpret_cast<uintptr_t>(root);
+  return index > 0 && index <= handles.size() ? handles[index - 1] : "?";
+}
+
+std::string Trimmed(std::string path) {
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+HKEY NewHandle(const std::string& key) {
+  handles.push_back(key);
+  ++state.openHandles;
+  return reinterpret_cast<HKEY>(static_cast<uintptr_t>(handles.size()));
+}
+
+char Upper(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
+  return c;
+}
+
+char Lower(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
+  return c;
+}
+
+}  // namespace
+
+FakeWin32& Fake() { return state; }
+
+void ResetFake() {
+  state = FakeWin32{};
+  handles.clear();
+}
+
+std::string RegistryPath(HKEY root, const std::string& path) {
+  const std::string base = RootName(root);
+  const std::string rest = Trimmed(path);
+  return rest.empty() ? base : base + "\\" + rest;
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES,
+                     PHKEY result, LPDWORD) {
+  state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) +
+                                " " + std::to_string(options));
+  if (state.refuseOpen) return ERROR_ACCESS_DENIED;
+  const std::string path = RegistryPath(key, subKey);
+  state.keys[path];
+  *result = NewHandle(path);
+  return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  state.registryCalls.push_back("RegOpenKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access));
+  if (state.refuseOpen) return ERROR_ACCESS_DENIED;
+  const std::string path = RegistryPath(key, subKey);
+  if (state.keys.count(path) == 0 && path != "HKLM" && path != "HKCU") return ERROR_FILE_NOT_FOUND;
+  *result = NewHandle(path);
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+  state.registryCalls.push_back(std::string("RegQueryValueExA ") + valueName + (data ? " data" : " size"));
+  auto& values = state.keys[RootName(key)];
+  auto found = values.find(valueName);
+  if (found == values.end()) return ERROR_FILE_NOT_FOUND;
+  if (data != nullptr && state.failSecondQuery) return ERROR_MORE_DATA;
+  *type = found->second.type;
+  const auto stored = static_cast<DWORD>(found->second.data.size());
+  if (data != nullptr) {
+    if (*size < stored) return ERROR_MORE_DATA;
+    std::memcpy(data, found->second.data.data(), stored);
+  }
+  *size = stored;
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY) {
+  state.registryCalls.push_back("RegCloseKey");
+  --state.openHandles;
+  return ERROR_SUCCESS;
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
+                               LPCSTR fileName) {
+  state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") +
+                               "] " + std::to_string(size) + " " + fileName);
+  auto found = state.profiles.find(fileName);
+  std::string value = found == state.profiles.end() ? std::string(defaultText) : found->second;
+  if (value.size() > size - 1) value.resize(size - 1);
+  std::memcpy(buffer, value.c_str(), value.size() + 1);
+  return static_cast<DWORD>(value.size());
+}
+
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
+  state.fileCalls.push_back(std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists));
+  return state.copyFails ? FALSE : TRUE;
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  state.fileCalls.push_back(std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes));
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  state.fileCalls.push_back(std::string("DeleteFileA ") + path);
+  return TRUE;
+}
+
+BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
+  state.fileCalls.push_back(std::string("CreateProcessA ") + (application ? application : "(null)") + " " +
+                            commandLine + " " + std::to_string(processAttributes != nullptr) +
+                            std::to_string(threadAttributes != nullptr) + std::to_string(inheritHandles) + " " +
+                            std::to_string(flags) + " " + std::to_string(environment != nullptr) + " " +
+                            currentDirectory);
+  state.startedCommandLine = commandLine;
+  state.startedDirectory = currentDirectory;
+  state.startedWith = *startupInfo;
+  if (state.startFails) return FALSE;
+  processInformation->hProcess = reinterpret_cast<HANDLE>(0x100);
+  processInformation->hThread = reinterpret_cast<HANDLE>(0x200);
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  state.fileCalls.push_back("WaitForSingleObject " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " +
+                            std::to_string(milliseconds));
+  return 0;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  state.fileCalls.push_back("CloseHandle " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
+  ++state.closedHandles;
+  return TRUE;
+}
+
+LPSTR GetCommandLineA() { return state.commandLine.data(); }
+
+void GetStartupInfoA(LPSTARTUPINFOA info) {
+  const DWORD size = info->cb;
+  *info = STARTUPINFOA{};
+  info->cb = size;
+}
+
+HMODULE GetModuleHandleA(LPCSTR) { return reinterpret_cast<HMODULE>(0x400000); }
+
+DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
+  const std::string path = state.modulePath.substr(0, size - 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  state.boxes.push_back({owner, text, caption, type});
+  return 1;
+}
+
+DWORD CharUpperBuffA(LPSTR text, DWORD length) {
+  std::transform(text, text + length, text, Upper);
+  return length;
+}
+
+LPSTR CharLowerA(LPSTR text) {
+  for (char* p = text; *p != '\0'; ++p) *p = Lower(*p);
+  return text;
+}
+
+BOOL OemToCharA(LPCSTR source, LPSTR target) {
+  if (source != target) std::strcpy(target, source);
+  return TRUE;
+}
+
+ATOM RegisterClassA(const WNDCLASSA*) { return 1; }
+
+HWND CreateWindowExA(DWORD, LPCSTR, LPCSTR windowName, DWORD, int, int, int, int, HWND, void*, HINSTANCE, LPVOID) {
+  HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000 + state.windows.size()));
+  state.windows[window] = windowName;
+  return window;
+}
+
+BOOL DestroyWindow(HWND window) { return state.windows.erase(window) == 1; }
+
+LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+int GetWindowTextA(HWND window, LPSTR buffer, int size) {
+  auto found = state.windows.find(window);
+  std::string title = found == state.windows.end() ? std::string() : found->second;
+  if (static_cast<int>(title.size()) > size - 1) title.resize(static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, title.c_str(), title.size() + 1);
+  return static_cast<int>(title.size());
+}

@@ -1,0 +1,172 @@
+// The update run over recorded operations: which operations it calls, in
+// which order, with which arguments, and what each outcome leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "update/run.h"
+
+namespace {
+
+struct Machine {
+  std::string platform = "ZEMO";
+  std::string toolCommandLine = "C:\\APP\\FIREWALL\\Firewall.exe";
+  int32_t installedVersion = 1;
+  int32_t deliveredVersion = 2;
+  bool stagingCopyFails = false;
+  bool installCopyFails = false;
+  bool startFails = false;
+  bool platformThrows = false;
+  bool toolThrows = false;
+  bool versionThrowsOutOfMemory = false;
+  bool throwsForeign = false;
+};
+
+class RecordingOperations : public UpdateOperations {
+ public:
+  explicit RecordingOperations(Machine machine) : m(std::move(machine)) {}
+  std::vector<std::string> calls;
+  Machine m;
+
+  AnsiString ReadLocalMachineString(const AnsiString& key, const AnsiString& valueName) override {
+    calls.push_back("ReadLocalMachineString " + key.str() + " " + valueName.str());
+    if (m.platformThrows) throw ERegistryException("Type de donn\xE9" "es incorrect pour 'Platform'");
+    if (m.throwsForeign) throw 42;
+    return m.platform.c_str();
+  }
+  AnsiString ReadCurrentUserString(const AnsiString& key, const AnsiString& valueName) override {
+    calls.push_back("ReadCurrentUserString " + key.str() + " " + valueName.str());
+    if (m.toolThrows) throw ERegistryException("Type de donn\xE9" "es incorrect pour 'Firewall.exe'");
+    return m.toolCommandLine.c_str();
+  }
+  int32_t ReadVersionStamp(const AnsiString& path) override {
+    calls.push_back("ReadVersionStamp " + path.str());
+    if (m.versionThrowsOutOfMemory) throw EOutOfMemory("M\xE9moire insuffisante");
+    return path == "C:\\data.ini" ? m.deliveredVersion : m.installedVersion;
+  }
+  bool CopyReplacing(const AnsiString& source, const AnsiString& target) override {
+    calls.push_back("Copy " + source.str() + " " + target.str());
+    return source == ".\\data.vor" ? !m.stagingCopyFails : !m.installCopyFails;
+  }
+  void ResetAttributes(const AnsiString& path) override { calls.push_back("ResetAttributes " + path.str()); }
+  void DeleteStagingFile(const AnsiString& path) override { calls.push_back("Delete " + path.str()); }
+  bool RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory) override {
+    calls.push_back("RunAndWait " + commandLine.str() + " | " + workingDirectory.str());
+    return !m.startFails;
+  }
+  void ShowInformation(const AnsiString& text) override { calls.push_back("ShowInformation " + text.str()); }
+  void ShowFailure(const Exception& exception) override { calls.push_back("ShowFailure " + exception.Message.str()); }
+};
+
+const std::string kPlatform = "ReadLocalMachineString SOFTWARE\\VORDA\\ Platform";
+const std::string kStage = "Copy .\\data.vor C:\\data.ini";
+const std::string kReset = "ResetAttributes C:\\data.ini";
+const std::string kTool = "ReadCurrentUserString Software\\Microsoft\\Windows\\CurrentVersion\\Run\\ Firewall.exe";
+const std::string kDelete = "Delete C:\\data.ini";
+const std::string kReadDelivered = "ReadVersionStamp C:\\data.ini";
+
+struct RunCase {
+  const char* name;
+  Machine machine;
+  const char* tail;
+  std::vector<std::string> calls;
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+Machine With(void (*change)(Machine&)) {
+  Machine machine;
+  change(machine);
+  return machine;
+}
+
+const std::vector<std::string> kUpdated = {
+    kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
+    "Copy C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini", kDelete,
+    "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
+
+std::vector<std::string> Plus(std::vector<std::string> calls, const std::string& last) {
+  calls.push_back(last);
+  return calls;
+}
+
+const RunCase kRunCases[] = {
+    {"NotZemo", With([](Machine& m) { m.platform = "OTHER"; }), "", {kPlatform}},
+    {"ZemoInLowerCase", With([](Machine& m) { m.platform = "zemo"; }), "", {kPlatform}},
+    {"ZemoWithTrailingBlank", With([](Machine& m) { m.platform = "ZEMO "; }), "", {kPlatform}},
+    {"PlatformMissing", With([](Machine& m) { m.platform = ""; }), "", {kPlatform}},
+    {"NotZemoQuiet", With([](Machine& m) { m.platform = "OTHER"; }), "SILENT", {kPlatform}},
+    {"ToolNotRegistered", With([](Machine& m) { m.toolCommandLine = ""; }), "",
+     {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
+    {"ToolNotRegisteredQuiet", With([](Machine& m) { m.toolCommandLine = ""; }), "silent",
+     {kPlatform, kStage, kReset, kTool, kDelete}},
+    {"ToolNotRegisteredNothingDelivered", With([](Machine& m) {
+       m.toolCommandLine = "";
+       m.stagingCopyFails = true;
+     }),
+     "", {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
+    {"EqualVersionsAreUpToDate", With([](Machine& m) { m.deliveredVersion = 1; }), "",
+     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
+    {"OlderDeliveredIsUpToDate", With([](Machine& m) { m.deliveredVersion = -5; }), "",
+     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
+    {"Updated", Machine{}, "", Plus(kUpdated, "ShowInformation Update Firewall finished")},
+    {"UpdatedQuiet", Machine{}, "SILENT", kUpdated},
+    {"UpdatedQuietMixedCase", Machine{}, "SiLeNt", kUpdated},
+    {"TrailingBlankIsNotQuiet", Machine{}, "SILENT ", Plus(kUpdated, "ShowInformation Update Firewall finished")},
+    {"NegativeInstalledAgainstNoStamp", With([](Machine& m) {
+       m.installedVersion = -1;
+       m.deliveredVersion = 0;
+     }),
+     "SILENT", kUpdated},
+    {"OnlyTheFirstCharacterNamesTheDrive",
+     With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }), "SILENT",
+     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
+      "Copy C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini", kDelete,
+      "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
+    {"QuotedCommandLineTakesTheLetterAfterTheMark",
+     With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }), "SILENT",
+     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
+      "Copy C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini", kDelete,
+      "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
+    {"StaleStagingFileIsNeverInstalled", With([](Machine& m) { m.stagingCopyFails = true; }), "",
+     {kPlatform, kStage, kReset, kTool, kDelete}},
+    {"InstallCopyFailureIsReported", With([](Machine& m) { m.installCopyFails = true; }), "SILENT",
+     Plus(kUpdated, "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
+    {"StartFailureIsReported", With([](Machine& m) { m.startFails = true; }), "",
+     Plus(kUpdated, "ShowFailure The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
+    {"BothFailuresInOneDisplay", With([](Machine& m) {
+       m.installCopyFails = true;
+       m.startFails = true;
+     }),
+     "",
+     Plus(kUpdated,
+          "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+          "The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
+    {"PlatformOfWrongTypeFailsBeforeAnyFile", With([](Machine& m) { m.platformThrows = true; }), "SILENT",
+     {kPlatform, "ShowFailure Type de donn\xE9" "es incorrect pour 'Platform'"}},
+    {"ToolOfWrongTypeLeavesTheStagingFile", With([](Machine& m) { m.toolThrows = true; }), "SILENT",
+     {kPlatform, kStage, kReset, kTool, "ShowFailure Type de donn\xE9" "es incorrect pour 'Firewall.exe'"}},
+    {"OutOfMemoryInAVersionRead", With([](Machine& m) { m.versionThrowsOutOfMemory = true; }), "SILENT",
+     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
+      "ShowFailure M\xE9moire insuffisante"}},
+};
+
+class RunOutcome : public testing::TestWithParam<RunCase> {};
+
+TEST_P(RunOutcome, CallsTheOperationsInOrderAndReturnsZero) {
+  const RunCase& c = GetParam();
+  RecordingOperations operations(c.machine);
+  EXPECT_EQ(RunUpdate(c.tail, operations), 0);
+  EXPECT_EQ(operations.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, RunOutcome, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+TEST(RunFailure, AnExceptionOutsideTheFamilyLeavesTheRun) {
+  RecordingOperations operations(With([](Machine& m) { m.throwsForeign = true; }));
+  EXPECT_THROW(RunUpdate("", operations), int);
+  EXPECT_EQ(operations.calls, std::vector<std::string>{kPlatform});
+}
+
+}  // namespace

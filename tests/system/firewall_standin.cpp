@@ -1,0 +1,38 @@
+// Stands in for the firewall tool: records how it was started (its command
+// line and working directory) and when it ended, then exits. Its registered
+// command line steers it: "--sleep=MS" keeps it running that long, "--exit=N"
+// is its exit code. The record goes to %FIREWALL_RECORD%, else
+// C:\firewall-record.txt, one "key=value" a line, appended.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static long Option(const char* commandLine, const char* name, long fallback) {
+  const char* found = std::strstr(commandLine, name);
+  return found != nullptr ? std::strtol(found + std::strlen(name), nullptr, 10) : fallback;
+}
+
+int main() {
+  const char* commandLine = GetCommandLineA();
+  char directory[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof directory, directory);
+  char recordPath[MAX_PATH] = "C:\\firewall-record.txt";
+  GetEnvironmentVariableA("FIREWALL_RECORD", recordPath, sizeof recordPath);
+
+  const long sleepMs = Option(commandLine, "--sleep=", 0);
+  const long exitCode = Option(commandLine, "--exit=", 0);
+
+  FILE* record = std::fopen(recordPath, "ab");
+  if (record != nullptr) {
+    std::fprintf(record, "commandline=%s\ncwd=%s\nstarted=%lu\n", commandLine, directory, GetTickCount());
+    std::fflush(record);
+  }
+  if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));
+  if (record != nullptr) {
+    std::fprintf(record, "ended=%lu\n", GetTickCount());
+    std::fclose(record);
+  }
+  return static_cast<int>(exitCode);
+}

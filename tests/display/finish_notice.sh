@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The finish notice on a real X display, as an admin at the workstation sees
+# it: an update with a firewall tool that runs for three seconds, the notice
+# "Update Firewall finished" only once the tool has ended, the run blocked
+# until OK is pressed, then exit code 0 and the installed configuration
+# replaced. A screenshot of the notice is kept as finish-notice.png.
+#
+# usage: finish_notice.sh UPDATER_EXE FIREWALL_STANDIN_EXE WORK_DIR
+# Exits 77 (skipped) when no X server can be started here.
+set -uo pipefail
+
+updater="$(realpath "$1")"
+standin="$(realpath "$2")"
+work="$(realpath -m "$3")"
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+prefix="$work/display-prefix"
+scratch="$work/display-run"
+logs="$work/display-logs"
+shot="$work/finish-notice.png"
+record="$prefix/drive_c/firewall-record.txt"
+tool_dir="$prefix/drive_e/APP/FIREWALL"
+notice='^Information$'
+
+xvfb_pid=""
+updater_pid=""
+
+say() { echo "display_finish_notice: $*"; }
+fail() {
+  say "FAILED: $*"
+  [[ -f "$record" ]] && { say "firewall tool record:"; sed 's/^/  /' "$record"; }
+  exit 1
+}
+
+cleanup() {
+  if [[ -n "$updater_pid" ]] && kill -0 "$updater_pid" 2>/dev/null; then
+    kill "$updater_pid" 2>/dev/null
+  fi
+  if [[ -d "$prefix" ]]; then
+    WINEPREFIX="$prefix" timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
+    # A prefix is some 700 MB: keep only what tells the run's story.
+    [[ -f "$record" ]] && cp "$record" "$logs/firewall-record.txt"
+    rm -rf "$prefix"
+  fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+rm -rf "$scratch" "$logs" "$shot"
+mkdir -p "$scratch" "$logs"
+
+for tool in xdotool import; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xdotool and imagemagick)"
+done
+
+# An X server of our own on the first display number nobody holds.
+if ! command -v Xvfb >/dev/null; then
+  say "SKIPPED: Xvfb is not installed (scripts/setup installs xvfb)"
+  exit 77
+fi
+display=""
+for n in $(seq 91 140); do
+  [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 </dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if DISPLAY=":$n" timeout 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
+      display=":$n"
+      break 2
+    fi
+    sleep 0.1
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+  # A display taken between our look and the server's start: try the next one.
+  grep -q "already active" "$logs/xvfb.log" || break
+done
+if [[ -z "$display" ]]; then
+  say "SKIPPED: Xvfb cannot start an X server here:"
+  sed 's/^/  /' "$logs/xvfb.log"
+  exit 77
+fi
+say "X server $display"
+export DISPLAY="$display"
+
+# A prefix of this test's own, drawing on the X server: the shared test prefix
+# shows its windows nowhere (Graphics=null). The display driver is chosen when
+# the prefix's desktop starts, so the server is restarted after the change.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+timeout 45 "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
+  fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
+wine_quiet() { timeout 20 "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
+wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
+timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
+timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
+"$wineserver" -p >/dev/null 2>&1 </dev/null
+wine_quiet wineboot || fail "wineboot on $display failed"
+
+# A ZEMO workstation with the firewall tool registered on drive E:, version 1
+# installed, version 2 delivered in the current directory of the run.
+wine_quiet reg add 'HKLM\SOFTWARE\VORDA' /v Platform /d ZEMO /f || fail "cannot set the platform"
+wine_quiet reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe \
+  /d 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' /f || fail "cannot register the firewall tool"
+mkdir -p "$tool_dir"
+cp "$standin" "$tool_dir/Firewall.exe"
+printf '[VERSION]\r\nVERSION=1\r\n' >"$tool_dir/instfire.ini"
+printf '[VERSION]\r\nVERSION=2\r\n' >"$scratch/data.vor"
+rm -f "$record"
+
+(cd "$scratch" && exec "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
+updater_pid=$!
+started=$SECONDS
+
+# Watch as a person would: the window is looked for first, the tool's record
+# read after, so a notice seen while the record has no end is a notice shown
+# while the tool still ran.
+window=""
+saw_tool_running=no
+while ((SECONDS - started < 25)); do
+  found="$(xdotool search --name "$notice" 2>/dev/null | head -n 1)"
+  ended=no
+  grep -q '^ended=' "$record" 2>/dev/null && ended=yes
+  if [[ -n "$found" ]]; then
+    [[ "$ended" == yes ]] || fail "the notice is open while the firewall tool is still running"
+    window="$found"
+    break
+  fi
+  if [[ "$ended" == no ]] && grep -q '^started=' "$record" 2>/dev/null; then
+    saw_tool_running=yes
+  fi
+  kill -0 "$updater_pid" 2>/dev/null || break
+  sleep 0.2
+done
+[[ -n "$window" ]] || fail "no \"Information\" window appeared within 25 s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
+[[ "$saw_tool_running" == yes ]] || fail "the firewall tool was never seen running before the notice"
+say "notice window $window after $((SECONDS - started)) s"
+
+# The run is blocked in the notice: a second later it still runs and the
+# notice is still there.
+sleep 1
+kill -0 "$updater_pid" 2>/dev/null || fail "Updater.exe ended while its notice was open"
+xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the notice closed by itself"
+timeout 10 import -window root "$shot" || fail "no screenshot"
+say "screenshot $shot"
+
+timeout 5 xdotool key --window "$window" Return || fail "cannot press OK"
+exit_code=""
+for _ in $(seq 50); do
+  if ! kill -0 "$updater_pid" 2>/dev/null; then
+    wait "$updater_pid"
+    exit_code=$?
+    break
+  fi
+  sleep 0.2
+done
+[[ -n "$exit_code" ]] || fail "Updater.exe still runs 10 s after OK was pressed"
+updater_pid=""
+[[ "$exit_code" == 0 ]] || fail "Updater.exe exit code $exit_code, expected 0"
+
+cmp -s "$scratch/data.vor" "$tool_dir/instfire.ini" || fail "the installed configuration was not replaced"
+[[ ! -e "$prefix/drive_c/data.ini" ]] || fail "the staging file C:\\data.ini was left behind"
+[[ "$(grep -c '^started=' "$record")" == 1 ]] || fail "the firewall tool was not started exactly once"
+say "passed in $((SECONDS)) s"

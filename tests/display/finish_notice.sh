@@ -152,7 +152,8 @@ xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the no
 timeout 10 import -window root "$shot" || fail "no screenshot"
 say "screenshot $shot"
 
-timeout 5 xdotool key --window "$window" Return || fail "cannot press OK"
+# With no window manager xdotool complains about the input focus: not ours.
+timeout 5 xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"
 exit_code=""
 for _ in $(seq 50); do
   if ! kill -0 "$updater_pid" 2>/dev/null; then

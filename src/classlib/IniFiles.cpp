@@ -1,7 +1,19 @@
 #include "classlib/IniFiles.h"
 
+#include <new>
+
 #include "classlib/SysUtils.h"
 #include "platform/win32.h"
+
+void* TCustomIniFile::operator new(std::size_t size) {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryError();
+  }
+}
+
+void TCustomIniFile::operator delete(void* block) noexcept { ::operator delete(block); }
 
 int32_t TCustomIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int32_t defaultValue) {
   return IntegerFromText(ReadString(section, ident, ""), defaultValue);

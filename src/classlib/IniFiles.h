@@ -3,6 +3,7 @@
 // nothing is ever written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "classlib/AnsiString.h"
@@ -13,6 +14,12 @@ class TCustomIniFile {
   TCustomIniFile(const TCustomIniFile&) = delete;
   TCustomIniFile& operator=(const TCustomIniFile&) = delete;
   virtual ~TCustomIniFile() = default;
+
+  // The class library's objects come from its own memory manager: memory
+  // exhausted while one is made is its EOutOfMemory, which the run handles,
+  // not the language's bad_alloc, which would end the process.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block) noexcept;
 
   virtual AnsiString ReadString(const AnsiString& section, const AnsiString& ident, const AnsiString& defaultText) = 0;
   // The entry's text converted by IntegerFromText; defaultValue when it is

@@ -1,9 +1,34 @@
 #include "fake_win32.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
+
+// Allocation failures: the class-library layer must turn a failed
+// allocation into its own EOutOfMemory, so the tests fail one on purpose.
+int failAt = 0;
+int counted = 0;
+int paused = 0;
+
+// The fakes' own bookkeeping allocates; it is not the program's doing.
+struct PauseAllocationFailures {
+  PauseAllocationFailures() { ++paused; }
+  ~PauseAllocationFailures() { --paused; }
+  PauseAllocationFailures(const PauseAllocationFailures&) = delete;
+  PauseAllocationFailures& operator=(const PauseAllocationFailures&) = delete;
+};
+
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string Quoted(LPCSTR text) { return text == nullptr ? "NULL" : "\"" + std::string(text) + "\""; }
 
 FakeWin32 state;
 std::vector<std::string> handles;  // an open key handle is 1 + its index here
@@ -42,6 +67,28 @@ char Lower(char c) {
 
 }  // namespace
 
+void* operator new(std::size_t size) {
+  if (paused == 0 && ++counted == failAt) {
+    failAt = 0;
+    throw std::bad_alloc();
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+// The pair of the operator new above: GCC cannot see that and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+void FailAllocation(int n) {
+  failAt = n;
+  counted = 0;
+}
+
+int CountedAllocations() { return counted; }
+
 FakeWin32& Fake() { return state; }
 
 void ResetFake() {
@@ -55,31 +102,45 @@ std::string RegistryPath(HKEY root, const std::string& path) {
   return rest.empty() ? base : base + "\\" + rest;
 }
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES,
-                     PHKEY result, LPDWORD) {
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition) {
+  PauseAllocationFailures pause;
+  state.registryLog.push_back("RegCreateKeyExA(" + RootName(key) + ", " + Quoted(subKey) + ", " +
+                              std::to_string(reserved) + ", " + Quoted(keyClass) + ", " + std::to_string(options) +
+                              ", " + Hex(access) + ", " + (security ? "security" : "NULL") + ", " +
+                              (result ? "&key" : "NULL") + ", " + (disposition ? "&disposition" : "NULL") + ")");
   state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) +
                                 " " + std::to_string(options));
-  if (state.refuseOpen) return ERROR_ACCESS_DENIED;
+  if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
   state.keys[path];
   *result = NewHandle(path);
   return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+  PauseAllocationFailures pause;
+  state.registryLog.push_back("RegOpenKeyExA(" + RootName(key) + ", " + Quoted(subKey) + ", " +
+                              std::to_string(options) + ", " + Hex(access) + ", " + (result ? "&key" : "NULL") + ")");
   state.registryCalls.push_back("RegOpenKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access));
-  if (state.refuseOpen) return ERROR_ACCESS_DENIED;
+  if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
   if (state.keys.count(path) == 0 && path != "HKLM" && path != "HKCU") return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(path);
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+  PauseAllocationFailures pause;
+  state.registryLog.push_back("RegQueryValueExA(" + RootName(key) + ", " + Quoted(valueName) + ", " +
+                              (reserved ? "reserved" : "NULL") + ", " + (type ? "&type" : "NULL") + ", " +
+                              (data ? "buffer" : "NULL") + ", " +
+                              (size ? "size=" + std::to_string(*size) : std::string("NULL")) + ")");
   state.registryCalls.push_back(std::string("RegQueryValueExA ") + valueName + (data ? " data" : " size"));
   auto& values = state.keys[RootName(key)];
   auto found = values.find(valueName);
   if (found == values.end()) return ERROR_FILE_NOT_FOUND;
+  if (data == nullptr && state.failSizeQuery) return ERROR_ACCESS_DENIED;
   if (data != nullptr && state.failSecondQuery) return ERROR_MORE_DATA;
   *type = found->second.type;
   const auto stored = static_cast<DWORD>(found->second.data.size());
@@ -91,7 +152,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
   return ERROR_SUCCESS;
 }
 
-LONG RegCloseKey(HKEY) {
+LONG RegCloseKey(HKEY key) {
+  PauseAllocationFailures pause;
+  state.registryLog.push_back("RegCloseKey(" + RootName(key) + ")");
   state.registryCalls.push_back("RegCloseKey");
   --state.openHandles;
   return ERROR_SUCCESS;
@@ -99,6 +162,7 @@ LONG RegCloseKey(HKEY) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
+  PauseAllocationFailures pause;
   state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") +
                                "] " + std::to_string(size) + " " + fileName);
   auto found = state.profiles.find(fileName);
@@ -109,16 +173,19 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 }
 
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back(std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists));
   return state.copyFails ? FALSE : TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back(std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes));
   return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR path) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back(std::string("DeleteFileA ") + path);
   return TRUE;
 }
@@ -126,6 +193,7 @@ BOOL DeleteFileA(LPCSTR path) {
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back(std::string("CreateProcessA ") + (application ? application : "(null)") + " " +
                             commandLine + " " + std::to_string(processAttributes != nullptr) +
                             std::to_string(threadAttributes != nullptr) + std::to_string(inheritHandles) + " " +
@@ -134,6 +202,9 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   state.startedCommandLine = commandLine;
   state.startedDirectory = currentDirectory;
   state.startedWith = *startupInfo;
+  state.processRecordZeroOnEntry = processInformation->hProcess == nullptr && processInformation->hThread == nullptr &&
+                                   processInformation->dwProcessId == 0 && processInformation->dwThreadId == 0;
+  if (state.overwriteCommandLine && commandLine[0] != '\0') commandLine[0] = '#';
   if (state.startFails) return FALSE;
   processInformation->hProcess = reinterpret_cast<HANDLE>(0x100);
   processInformation->hThread = reinterpret_cast<HANDLE>(0x200);
@@ -141,12 +212,14 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back("WaitForSingleObject " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " +
                             std::to_string(milliseconds));
   return 0;
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  PauseAllocationFailures pause;
   state.fileCalls.push_back("CloseHandle " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
   ++state.closedHandles;
   return TRUE;
@@ -169,6 +242,7 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  PauseAllocationFailures pause;
   state.boxes.push_back({owner, text, caption, type});
   return 1;
 }

@@ -27,9 +27,16 @@ struct FakeWin32 {
   // Registry: keys by "root\path" with no trailing backslash, as created.
   std::map<std::string, std::map<std::string, FakeRegistryValue>> keys;
   bool refuseOpen = false;          // RegCreateKeyExA/RegOpenKeyExA answer ERROR_ACCESS_DENIED
+  // Rights the registry grants on open: asking for any right outside them is
+  // refused with ERROR_ACCESS_DENIED, as for a user who may only read a key.
+  REGSAM grantedAccess = 0xFFFFFFFFu;
   bool failSecondQuery = false;     // the read after a successful size query fails
+  bool failSizeQuery = false;       // the size query fails with ERROR_ACCESS_DENIED
   int openHandles = 0;
   std::vector<std::string> registryCalls;  // "RegCreateKeyExA root path access options", ...
+  // Every registry call with all its arguments, e.g.
+  // RegQueryValueExA(HKCU\Key, "Name", NULL, &type, NULL, size=0)
+  std::vector<std::string> registryLog;
 
   // Profiles: file path -> the value GetPrivateProfileStringA finds for
   // section VERSION, key VERSION.
@@ -41,6 +48,10 @@ struct FakeWin32 {
   bool startFails = false;
   std::string startedCommandLine, startedDirectory;
   STARTUPINFOA startedWith{};
+  bool processRecordZeroOnEntry = false;
+  // CreateProcessA may work in the command-line buffer it is given; the fake
+  // does, so that a caller handing over its own string sees it changed.
+  bool overwriteCommandLine = false;
   int closedHandles = 0;
 
   std::string commandLine = "Updater.exe";
@@ -48,6 +59,13 @@ struct FakeWin32 {
   std::vector<FakeMessageBox> boxes;
   std::map<HWND, std::string> windows;
 };
+
+// Fails the n-th allocation through the global operator new from now on
+// (1 for the next one), once; 0 fails none. Allocations the fakes make for
+// their own records are neither counted nor failed.
+void FailAllocation(int n);
+// Allocations counted since the last FailAllocation call.
+int CountedAllocations();
 
 // The state every fake reads and writes; reset by each test that uses it.
 FakeWin32& Fake();

@@ -1,0 +1,221 @@
+// The registry lookups over a recorded registry: the exact calls each lookup
+// makes, what Wine's registry cannot be made to do (refuse full access, fail
+// a read after the size query, run out of memory), and that the key is
+// closed on every way out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/Registry.h"
+#include "classlib/SysUtils.h"
+#include "fake_win32.h"
+#include "update/registry_lookups.h"
+
+namespace {
+
+// Reading and querying a key, but not changing it: what a user without
+// administrative rights gets on a machine-wide key.
+constexpr REGSAM kKeyRead = 0x20019u;
+
+const char* const kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+const char* const kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kToolLine("C:\\APP\\FIREWALL\\Firewall.exe\0", 29);
+
+void StoreValue(const std::string& key, const std::string& name, DWORD type, const std::string& data) {
+  Fake().keys[key][name] = FakeRegistryValue{type, data};
+}
+
+struct LookupCase {
+  const char* name;
+  bool localMachine;
+  const char* key;
+  const char* valueName;
+  void (*arrange)();
+  std::string text;
+  std::vector<std::string> calls;
+  friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string Create(const std::string& root, const std::string& path) {
+  return "RegCreateKeyExA(" + root + ", \"" + path + "\", 0, NULL, 0, 0xF003F, NULL, &key, &disposition)";
+}
+std::string SizeQuery(const std::string& key, const std::string& name) {
+  return "RegQueryValueExA(" + key + ", \"" + name + "\", NULL, &type, NULL, size=0)";
+}
+std::string Read(const std::string& key, const std::string& name, std::size_t size) {
+  return "RegQueryValueExA(" + key + ", \"" + name + "\", NULL, &type, buffer, size=" + std::to_string(size) + ")";
+}
+std::string Close(const std::string& key) { return "RegCloseKey(" + key + ")"; }
+
+const LookupCase kLookups[] = {
+    {"ToolCommandLine", false, kRun, "Firewall.exe",
+     [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine); },
+     "C:\\APP\\FIREWALL\\Firewall.exe",
+     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Read(kRunKey, "Firewall.exe", 29), Close(kRunKey)}},
+    {"PlatformIdentity", true, "SOFTWARE\\VORDA\\", "Platform",
+     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
+     "ZEMO",
+     {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
+      Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
+    {"LeadingBackslashDropped", true, "\\SOFTWARE\\VORDA\\", "Platform",
+     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
+     "ZEMO",
+     {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
+      Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
+    {"OnlyOneLeadingBackslashDropped", true, "\\\\SOFTWARE\\VORDA", "Platform", [] {}, "",
+     {Create("HKLM", "\\SOFTWARE\\VORDA"), SizeQuery("HKLM\\\\SOFTWARE\\VORDA", "Platform"),
+      Close("HKLM\\\\SOFTWARE\\VORDA")}},
+    {"EmptyPathOpensTheRoot", false, "", "Firewall.exe",
+     [] { StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine); },
+     "C:\\APP\\FIREWALL\\Firewall.exe",
+     {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)", SizeQuery("HKCU", "Firewall.exe"),
+      Read("HKCU", "Firewall.exe", 29), Close("HKCU")}},
+    {"BackslashAloneOpensTheRoot", true, "\\", "Platform",
+     [] { StoreValue("HKLM", "Platform", REG_EXPAND_SZ, std::string("%OS%\0", 5)); },
+     "%OS%",
+     {"RegOpenKeyExA(HKLM, \"\", 0, 0xF003F, &key)", SizeQuery("HKLM", "Platform"), Read("HKLM", "Platform", 5),
+      Close("HKLM")}},
+    {"MissingValueIsNotRead", false, kRun, "Firewall.exe", [] {}, "",
+     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+    {"EmptyValueOfAnyTypeIsNotRead", false, kRun, "Firewall.exe",
+     [] { StoreValue(kRunKey, "Firewall.exe", REG_DWORD, ""); }, "",
+     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+    {"RefusedSizeQueryIsNoValue", false, kRun, "Firewall.exe",
+     [] {
+       StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
+       Fake().failSizeQuery = true;
+     },
+     "", {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+    // Full access refused: nothing is read, even though the value is there,
+    // and there is no handle to close.
+    {"FullAccessRefused", true, "SOFTWARE\\VORDA\\", "Platform",
+     [] {
+       StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5));
+       Fake().grantedAccess = kKeyRead;
+     },
+     "", {Create("HKLM", "SOFTWARE\\VORDA\\")}},
+    {"FullAccessToTheRootRefused", false, "", "Firewall.exe",
+     [] {
+       StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine);
+       Fake().grantedAccess = kKeyRead;
+     },
+     "", {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)"}},
+};
+
+std::string CaseName(const testing::TestParamInfo<LookupCase>& info) { return info.param.name; }
+
+AnsiString Lookup(bool localMachine, const AnsiString& key, const AnsiString& valueName) {
+  return localMachine ? ReadLocalMachineString(key, valueName) : ReadCurrentUserString(key, valueName);
+}
+
+class RegistryCalls : public testing::TestWithParam<LookupCase> {
+ protected:
+  void SetUp() override { ResetFake(); }
+};
+
+TEST_P(RegistryCalls, AreExactlyTheLookupsOwn) {
+  const LookupCase& c = GetParam();
+  c.arrange();
+  std::string text;
+  EXPECT_NO_THROW(text = Lookup(c.localMachine, c.key, c.valueName).str());
+  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(Fake().registryLog, c.calls);
+  EXPECT_EQ(Fake().openHandles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, RegistryCalls, testing::ValuesIn(kLookups), CaseName);
+
+struct FailureCase {
+  const char* name;
+  DWORD type;
+  std::string data;
+  bool readFails;
+  std::string message;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string kTypeMessage = "Type de donn\xE9" "es incorrect pour 'Firewall.exe'";
+const std::string kReadMessage = "Echec \xE0 l'obtention des donn\xE9" "es pour 'Firewall.exe'";
+
+const FailureCase kFailures[] = {
+    {"Dword", REG_DWORD, std::string("\x05\0\0\0", 4), false, kTypeMessage},
+    {"MultiString", REG_MULTI_SZ, std::string("a\0b\0\0", 5), false, kTypeMessage},
+    {"Binary", REG_BINARY, std::string("\x01", 1), false, kTypeMessage},
+    {"NoType", REG_NONE, std::string("x\0", 2), false, kTypeMessage},
+    {"ReadFailsForAString", REG_SZ, kToolLine, true, kReadMessage},
+    // The read comes before the type test: its failure is what is reported.
+    {"ReadFailsForADword", REG_DWORD, std::string("\x05\0\0\0", 4), true, kReadMessage},
+};
+
+std::string FailureName(const testing::TestParamInfo<FailureCase>& info) { return info.param.name; }
+
+class RegistryFailure : public testing::TestWithParam<FailureCase> {
+ protected:
+  void SetUp() override { ResetFake(); }
+};
+
+TEST_P(RegistryFailure, RaisesTheMessageNamingTheValueAfterClosingTheKey) {
+  const FailureCase& c = GetParam();
+  StoreValue(kRunKey, "Firewall.exe", c.type, c.data);
+  Fake().failSecondQuery = c.readFails;
+  try {
+    ReadCurrentUserString(kRun, "Firewall.exe");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Message.str(), c.message);
+  }
+  EXPECT_EQ(Fake().registryLog,
+            (std::vector<std::string>{Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"),
+                                      Read(kRunKey, "Firewall.exe", c.data.size()), Close(kRunKey)}));
+  EXPECT_EQ(Fake().openHandles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RegistryFailure, testing::ValuesIn(kFailures), FailureName);
+
+TEST(RegistryFailure, IsOfTheClassLibrarysExceptionFamily) {
+  ResetFake();
+  StoreValue(kRunKey, "Firewall.exe", REG_DWORD, std::string("\x05\0\0\0", 4));
+  EXPECT_THROW(ReadCurrentUserString(kRun, "Firewall.exe"), Exception);
+}
+
+// A missing key is created by the lookup and stays; the next lookup opens
+// it like any other.
+TEST(RegistryKey, MissingKeyIsCreatedAndFoundAgain) {
+  ResetFake();
+  EXPECT_EQ(ReadCurrentUserString(kRun, "Firewall.exe").str(), "");
+  ASSERT_EQ(Fake().keys.count(kRunKey), 1u);
+  EXPECT_TRUE(Fake().keys[kRunKey].empty());
+  StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
+  EXPECT_EQ(ReadCurrentUserString(kRun, "Firewall.exe").str(), "C:\\APP\\FIREWALL\\Firewall.exe");
+  EXPECT_EQ(Fake().openHandles, 0);
+}
+
+// Whichever allocation of a lookup fails, the class library's EOutOfMemory
+// comes out with its text, and the key is closed.
+TEST(RegistryMemory, AnyFailedAllocationIsOutOfMemoryWithTheKeyClosed) {
+  ResetFake();
+  StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
+  const AnsiString key(kRun), name("Firewall.exe");
+  FailAllocation(0);
+  ReadCurrentUserString(key, name);
+  const int allocations = CountedAllocations();
+  ASSERT_GT(allocations, 0);
+
+  for (int n = 1; n <= allocations; ++n) {
+    std::string outcome = "no exception";
+    FailAllocation(n);
+    try {
+      ReadCurrentUserString(key, name);
+    } catch (const EOutOfMemory& e) {
+      outcome = e.Message.str();
+    } catch (...) {
+      outcome = "another exception";
+    }
+    FailAllocation(0);
+    EXPECT_EQ(outcome, "M\xE9moire insuffisante") << "allocation " << n << " of " << allocations;
+    EXPECT_EQ(Fake().openHandles, 0) << "allocation " << n;
+  }
+}
+
+}  // namespace

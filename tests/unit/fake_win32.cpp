@@ -109,8 +109,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
                               std::to_string(reserved) + ", " + Quoted(keyClass) + ", " + std::to_string(options) +
                               ", " + Hex(access) + ", " + (security ? "security" : "NULL") + ", " +
                               (result ? "&key" : "NULL") + ", " + (disposition ? "&disposition" : "NULL") + ")");
-  state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) +
-                                " " + std::to_string(options));
+  state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) + " " +
+                                std::to_string(options));
   if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
   state.keys[path];
@@ -163,8 +163,8 @@ LONG RegCloseKey(HKEY key) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
   PauseAllocationFailures pause;
-  state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") +
-                               "] " + std::to_string(size) + " " + fileName);
+  state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") + "] " +
+                               std::to_string(size) + " " + fileName);
   auto found = state.profiles.find(fileName);
   std::string value = found == state.profiles.end() ? std::string(defaultText) : found->second;
   if (value.size() > size - 1) value.resize(size - 1);

@@ -26,12 +26,12 @@ struct FakeMessageBox {
 struct FakeWin32 {
   // Registry: keys by "root\path" with no trailing backslash, as created.
   std::map<std::string, std::map<std::string, FakeRegistryValue>> keys;
-  bool refuseOpen = false;          // RegCreateKeyExA/RegOpenKeyExA answer ERROR_ACCESS_DENIED
+  bool refuseOpen = false;  // RegCreateKeyExA/RegOpenKeyExA answer ERROR_ACCESS_DENIED
   // Rights the registry grants on open: asking for any right outside them is
   // refused with ERROR_ACCESS_DENIED, as for a user who may only read a key.
   REGSAM grantedAccess = 0xFFFFFFFFu;
-  bool failSecondQuery = false;     // the read after a successful size query fails
-  bool failSizeQuery = false;       // the size query fails with ERROR_ACCESS_DENIED
+  bool failSecondQuery = false;  // the read after a successful size query fails
+  bool failSizeQuery = false;    // the size query fails with ERROR_ACCESS_DENIED
   int openHandles = 0;
   std::vector<std::string> registryCalls;  // "RegCreateKeyExA root path access options", ...
   // Every registry call with all its arguments, e.g.

@@ -114,10 +114,13 @@ const IntegerCase kCases[] = {
     {"LineFeedBeforeDigits", "\n42", kInvalid},
     // Bytes above 0x7F: a non-breaking space is no space, a superscript two no
     // digit, and none of them is a hexadecimal digit.
-    {"NonBreakingSpaceBefore", "\xA0" "42", kInvalid},
+    {"NonBreakingSpaceBefore",
+     "\xA0"
+     "42",
+     kInvalid},
     {"NonBreakingSpaceAfter", "42\xA0", kInvalid},
     {"SuperscriptTwo", "4\xB2", kInvalid},
-    {"DigitWithHighBit", "\xB5", kInvalid},  // '5' | 0x80
+    {"DigitWithHighBit", "\xB5", kInvalid},       // '5' | 0x80
     {"HexLetterWithHighBit", "$\xC1", kInvalid},  // 'A' | 0x80
     {"ByteFF", "\xFF", kInvalid},
     {"AccentedLetterAfterDollar", "$1\xE9", kInvalid},

@@ -49,58 +49,99 @@ std::string Read(const std::string& key, const std::string& name, std::size_t si
 std::string Close(const std::string& key) { return "RegCloseKey(" + key + ")"; }
 
 const LookupCase kLookups[] = {
-    {"ToolCommandLine", false, kRun, "Firewall.exe",
+    {"ToolCommandLine",
+     false,
+     kRun,
+     "Firewall.exe",
      [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine); },
      "C:\\APP\\FIREWALL\\Firewall.exe",
      {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Read(kRunKey, "Firewall.exe", 29), Close(kRunKey)}},
-    {"PlatformIdentity", true, "SOFTWARE\\VORDA\\", "Platform",
+    {"PlatformIdentity",
+     true,
+     "SOFTWARE\\VORDA\\",
+     "Platform",
      [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
      "ZEMO",
      {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
       Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
-    {"LeadingBackslashDropped", true, "\\SOFTWARE\\VORDA\\", "Platform",
+    {"LeadingBackslashDropped",
+     true,
+     "\\SOFTWARE\\VORDA\\",
+     "Platform",
      [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
      "ZEMO",
      {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
       Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
-    {"OnlyOneLeadingBackslashDropped", true, "\\\\SOFTWARE\\VORDA", "Platform", [] {}, "",
+    {"OnlyOneLeadingBackslashDropped",
+     true,
+     "\\\\SOFTWARE\\VORDA",
+     "Platform",
+     [] {},
+     "",
      {Create("HKLM", "\\SOFTWARE\\VORDA"), SizeQuery("HKLM\\\\SOFTWARE\\VORDA", "Platform"),
       Close("HKLM\\\\SOFTWARE\\VORDA")}},
-    {"EmptyPathOpensTheRoot", false, "", "Firewall.exe",
+    {"EmptyPathOpensTheRoot",
+     false,
+     "",
+     "Firewall.exe",
      [] { StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine); },
      "C:\\APP\\FIREWALL\\Firewall.exe",
      {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)", SizeQuery("HKCU", "Firewall.exe"),
       Read("HKCU", "Firewall.exe", 29), Close("HKCU")}},
-    {"BackslashAloneOpensTheRoot", true, "\\", "Platform",
+    {"BackslashAloneOpensTheRoot",
+     true,
+     "\\",
+     "Platform",
      [] { StoreValue("HKLM", "Platform", REG_EXPAND_SZ, std::string("%OS%\0", 5)); },
      "%OS%",
      {"RegOpenKeyExA(HKLM, \"\", 0, 0xF003F, &key)", SizeQuery("HKLM", "Platform"), Read("HKLM", "Platform", 5),
       Close("HKLM")}},
-    {"MissingValueIsNotRead", false, kRun, "Firewall.exe", [] {}, "",
+    {"MissingValueIsNotRead",
+     false,
+     kRun,
+     "Firewall.exe",
+     [] {},
+     "",
      {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
-    {"EmptyValueOfAnyTypeIsNotRead", false, kRun, "Firewall.exe",
-     [] { StoreValue(kRunKey, "Firewall.exe", REG_DWORD, ""); }, "",
+    {"EmptyValueOfAnyTypeIsNotRead",
+     false,
+     kRun,
+     "Firewall.exe",
+     [] { StoreValue(kRunKey, "Firewall.exe", REG_DWORD, ""); },
+     "",
      {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
-    {"RefusedSizeQueryIsNoValue", false, kRun, "Firewall.exe",
+    {"RefusedSizeQueryIsNoValue",
+     false,
+     kRun,
+     "Firewall.exe",
      [] {
        StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
        Fake().failSizeQuery = true;
      },
-     "", {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+     "",
+     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
     // Full access refused: nothing is read, even though the value is there,
     // and there is no handle to close.
-    {"FullAccessRefused", true, "SOFTWARE\\VORDA\\", "Platform",
+    {"FullAccessRefused",
+     true,
+     "SOFTWARE\\VORDA\\",
+     "Platform",
      [] {
        StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5));
        Fake().grantedAccess = kKeyRead;
      },
-     "", {Create("HKLM", "SOFTWARE\\VORDA\\")}},
-    {"FullAccessToTheRootRefused", false, "", "Firewall.exe",
+     "",
+     {Create("HKLM", "SOFTWARE\\VORDA\\")}},
+    {"FullAccessToTheRootRefused",
+     false,
+     "",
+     "Firewall.exe",
      [] {
        StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine);
        Fake().grantedAccess = kKeyRead;
      },
-     "", {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)"}},
+     "",
+     {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)"}},
 };
 
 std::string CaseName(const testing::TestParamInfo<LookupCase>& info) { return info.param.name; }
@@ -135,8 +176,10 @@ struct FailureCase {
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::string kTypeMessage = "Type de donn\xE9" "es incorrect pour 'Firewall.exe'";
-const std::string kReadMessage = "Echec \xE0 l'obtention des donn\xE9" "es pour 'Firewall.exe'";
+const std::string kTypeMessage = "Type de donn\xE9"
+                                 "es incorrect pour 'Firewall.exe'";
+const std::string kReadMessage = "Echec \xE0 l'obtention des donn\xE9"
+                                 "es pour 'Firewall.exe'";
 
 const FailureCase kFailures[] = {
     {"Dword", REG_DWORD, std::string("\x05\0\0\0", 4), false, kTypeMessage},

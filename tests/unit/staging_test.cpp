@@ -20,9 +20,11 @@ struct FileCase {
 
 const FileCase kFileOperations[] = {
     {"StagingCopy", [] { CopyReplacing(".\\data.vor", "C:\\data.ini"); }, {"CopyFileA .\\data.vor C:\\data.ini 0"}},
-    {"InstallCopy", [] { CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"); },
+    {"InstallCopy",
+     [] { CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"); },
      {"CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini 0"}},
-    {"CopyPathsUntouched", [] { CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\""); },
+    {"CopyPathsUntouched",
+     [] { CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\""); },
      {"CopyFileA  %TEMP%\\a b.vor  \"C:\\x.ini\" 0"}},
     {"AttributeReset", [] { ResetAttributes("C:\\data.ini"); }, {"SetFileAttributesA C:\\data.ini 128"}},
     {"StagingDelete", [] { DeleteStagingFile("C:\\data.ini"); }, {"DeleteFileA C:\\data.ini"}},
@@ -62,9 +64,9 @@ class Start : public testing::Test {
 // the process first.
 TEST_F(Start, StartsAwaitsAndClosesBothHandles) {
   EXPECT_TRUE(RunAndWait(commandLine, directory));
-  EXPECT_EQ(Fake().fileCalls, (std::vector<std::string>{
-                                  "CreateProcessA (null) " + commandLine.str() + " 000 0 0 E:\\APP\\FIREWALL\\",
-                                  "WaitForSingleObject 256 4294967295", "CloseHandle 256", "CloseHandle 512"}));
+  EXPECT_EQ(Fake().fileCalls,
+            (std::vector<std::string>{"CreateProcessA (null) " + commandLine.str() + " 000 0 0 E:\\APP\\FIREWALL\\",
+                                      "WaitForSingleObject 256 4294967295", "CloseHandle 256", "CloseHandle 512"}));
   EXPECT_TRUE(Fake().processRecordZeroOnEntry);
 }
 

@@ -44,9 +44,9 @@ class RegistryLookup : public testing::Test {
   static void SetValue(HKEY root, const char* path, const char* name, DWORD type, const std::string& data) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                             static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())),
+        ERROR_SUCCESS);
     RegCloseKey(key);
   }
 };
@@ -69,7 +69,8 @@ struct ValueCase {
   friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::string kTypeMessage = "ERegistryException: Type de donn\xE9" "es incorrect pour 'Firewall.exe'";
+const std::string kTypeMessage = "ERegistryException: Type de donn\xE9"
+                                 "es incorrect pour 'Firewall.exe'";
 const std::string kLongText(5000, 'q');
 
 const ValueCase kValues[] = {
@@ -81,8 +82,12 @@ const ValueCase kValues[] = {
     {"NulInTheMiddle", true, REG_SZ, std::string("ZEMO\0SOMETHING\0", 15), "text: ZEMO"},
     {"OnlyANul", true, REG_SZ, std::string("\0", 1), "text: "},
     {"ExpandOnlyANul", true, REG_EXPAND_SZ, std::string("\0", 1), "text: "},
-    {"AccentedAnsiText", true, REG_SZ, std::string("C:\\Donn\xE9" "es\\fw.exe\0", 17),
-     "text: C:\\Donn\xE9" "es\\fw.exe"},
+    {"AccentedAnsiText", true, REG_SZ,
+     std::string("C:\\Donn\xE9"
+                 "es\\fw.exe\0",
+                 17),
+     "text: C:\\Donn\xE9"
+     "es\\fw.exe"},
     {"LongString", true, REG_SZ, kLongText + std::string(1, '\0'), "text: " + kLongText},
     {"Dword", true, REG_DWORD, std::string("\x05\0\0\0", 4), kTypeMessage},
     {"Qword", true, 11 /* REG_QWORD */, std::string("\x05\0\0\0\0\0\0\0", 8), kTypeMessage},

@@ -55,9 +55,9 @@ TEST_F(Staging, CopyCarriesTheMarksAndTheResetClearsThem) {
   ResetAttributes(staging.c_str());
   // Wine reports every plain file as marked for archiving; what matters is
   // that no read-only, hidden or system mark is left.
-  EXPECT_EQ(GetFileAttributesA(staging.c_str()) &
-                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
-            0u);
+  EXPECT_EQ(
+      GetFileAttributesA(staging.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+      0u);
 
   DeleteStagingFile(staging.c_str());
   EXPECT_FALSE(FileExists(staging));

@@ -15,8 +15,8 @@ void ReadString(HKEY root, const char* key, const char* name, char* value, DWORD
   value[0] = '\0';
   HKEY opened;
   DWORD disposition;
-  if (RegCreateKeyExA(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened,
-                      &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened, &disposition) !=
+      ERROR_SUCCESS) {
     return;
   }
   DWORD type;

@@ -17,37 +17,54 @@ static void Allocating(F&& allocate) {
   }
 }
 
+const std::string& AnsiString::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+std::string& AnsiString::Unique() {
+  if (!text_) {
+    text_ = std::make_shared<std::string>();
+  } else if (text_.use_count() > 1) {
+    text_ = std::make_shared<std::string>(*text_);
+  }
+  return *text_;
+}
+
 AnsiString::AnsiString(const char* text) {
-  if (text != nullptr) Allocating([&] { text_.assign(text); });
+  if (text != nullptr && *text != '\0') Allocating([&] { text_ = std::make_shared<std::string>(text); });
 }
 
 AnsiString::AnsiString(const char* text, std::size_t length) {
-  Allocating([&] { text_.assign(text, length); });
+  if (length > 0) Allocating([&] { text_ = std::make_shared<std::string>(text, length); });
 }
 
-AnsiString::AnsiString(std::string text) : text_(std::move(text)) {}
-
-AnsiString::AnsiString(const AnsiString& other) {
-  Allocating([&] { text_ = other.text_; });
+AnsiString::AnsiString(std::string text) {
+  if (!text.empty()) Allocating([&] { text_ = std::make_shared<std::string>(std::move(text)); });
 }
 
-AnsiString& AnsiString::operator=(const AnsiString& other) {
-  if (this != &other) Allocating([&] { text_ = other.text_; });
-  return *this;
+char* AnsiString::data() {
+  char* characters = nullptr;
+  Allocating([&] { characters = Unique().data(); });
+  return characters;
 }
 
 AnsiString AnsiString::SubString(int index, int count) const {
   if (index < 1) index = 1;
   if (count <= 0 || index > Length()) return AnsiString();
-  return AnsiString(text_.c_str() + (index - 1), static_cast<std::size_t>(std::min(count, Length() - index + 1)));
+  return AnsiString(c_str() + (index - 1), static_cast<std::size_t>(std::min(count, Length() - index + 1)));
 }
 
 void AnsiString::SetLength(int length) {
-  Allocating([&] { text_.resize(static_cast<std::size_t>(length < 0 ? 0 : length)); });
+  const auto size = static_cast<std::size_t>(length < 0 ? 0 : length);
+  if (size == str().size()) return;
+  Allocating([&] { Unique().resize(size); });
 }
 
 AnsiString& AnsiString::operator+=(const AnsiString& other) {
-  Allocating([&] { text_ += other.text_; });
+  if (other.IsEmpty()) return *this;
+  const AnsiString keep(other);  // other may be this string itself
+  Allocating([&] { Unique() += keep.str(); });
   return *this;
 }
 

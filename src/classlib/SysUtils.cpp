@@ -9,7 +9,10 @@ AnsiString FormatResource(const char* resourceText, const AnsiString& argument) 
          AnsiString(placeholder + 2);
 }
 
-void OutOfMemoryError() { throw EOutOfMemory(ResourceText::OutOfMemory); }
+// Made while memory is plentiful: raising the exception then only shares it.
+static const AnsiString outOfMemoryMessage(ResourceText::OutOfMemory);
+
+void OutOfMemoryError() { throw EOutOfMemory(outOfMemoryMessage); }
 
 namespace {
 

@@ -11,6 +11,7 @@ namespace {
 // Allocation failures: the class-library layer must turn a failed
 // allocation into its own EOutOfMemory, so the tests fail one on purpose.
 int failAt = 0;
+bool failFromThenOn = false;
 int counted = 0;
 int paused = 0;
 
@@ -68,8 +69,8 @@ char Lower(char c) {
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (paused == 0 && ++counted == failAt) {
-    failAt = 0;
+  if (paused == 0 && ++counted >= failAt && failAt != 0 && (counted == failAt || failFromThenOn)) {
+    if (!failFromThenOn) failAt = 0;
     throw std::bad_alloc();
   }
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
@@ -84,7 +85,13 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 void FailAllocation(int n) {
   failAt = n;
+  failFromThenOn = false;
   counted = 0;
+}
+
+void FailAllocationsFrom(int n) {
+  FailAllocation(n);
+  failFromThenOn = n != 0;
 }
 
 int CountedAllocations() { return counted; }

@@ -64,6 +64,9 @@ struct FakeWin32 {
 // (1 for the next one), once; 0 fails none. Allocations the fakes make for
 // their own records are neither counted nor failed.
 void FailAllocation(int n);
+// Memory exhausted for good: the n-th allocation and every one after it fail,
+// until the next FailAllocation call.
+void FailAllocationsFrom(int n);
 // Allocations counted since the last FailAllocation call.
 int CountedAllocations();
 

@@ -2,6 +2,7 @@
 // makes, the longest value it converts, and exhausted memory.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,32 @@ TEST(StampMemory, AnyFailedAllocationIsOutOfMemory) {
     }
     FailAllocation(0);
     EXPECT_EQ(outcome, "M\xE9moire insuffisante") << "allocation " << n << " of " << allocations;
+  }
+}
+
+// Memory exhausted for good from any point of a read on: raising the class
+// library's EOutOfMemory must itself need no memory, or the process dies.
+TEST(StampMemory, ExhaustedMemoryStillRaisesOutOfMemory) {
+  ResetFake();
+  const AnsiString path("E:\\APP\\FIREWALL\\instfire.ini");
+  Fake().profiles[path.str()] = "5";
+  FailAllocation(0);
+  ReadVersionStamp(path);
+  const int allocations = CountedAllocations();
+
+  for (int n = 1; n <= allocations; ++n) {
+    bool outOfMemory = false;
+    bool text = false;
+    FailAllocationsFrom(n);
+    try {
+      ReadVersionStamp(path);
+    } catch (const EOutOfMemory& e) {
+      outOfMemory = true;
+      text = std::strcmp(e.Message.c_str(), "M\xE9moire insuffisante") == 0;
+    } catch (...) {
+    }
+    FailAllocation(0);
+    EXPECT_TRUE(outOfMemory && text) << "allocations from " << n << " of " << allocations << " on";
   }
 }
 

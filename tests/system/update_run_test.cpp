@@ -1,0 +1,400 @@
+// The real Updater.exe on a Wine workstation: each row sets up the registry
+// and the files, runs the program, answers its boxes as a user would, and
+// checks what it left behind, what it started and what it showed.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "updater_driver.h"
+#include "workstation.h"
+
+namespace {
+
+namespace ws = Workstation;
+
+// Configurations as the firewall tool writes them; the bytes differ even where
+// the stamps agree, so that a replaced file shows.
+const char* const kDeliveredV5 = "[VERSION]\r\nVERSION=5\r\n\r\n[RULES]\r\nallow=tcp:443\r\n";
+const char* const kInstalledV1 = "[VERSION]\r\nVERSION=1\r\n\r\n[RULES]\r\nallow=tcp:80\r\n";
+const char* const kInstalledV5 = "[VERSION]\nVERSION=5\n[RULES]\nallow=udp:53\n";
+const char* const kInstalledMinus1 = "[VERSION]\r\nVERSION=-1\r\n[RULES]\r\nallow=none\r\n";
+const char* const kDeliveredNoStamp = "[RULES]\r\nallow=tcp:22\r\n";
+const char* const kStaleV99 = "[VERSION]\r\nVERSION=99\r\n[RULES]\r\nallow=any\r\n";
+
+const char* const kToolOnC = "C:\\APP\\FIREWALL";
+const char* const kToolOnE = "E:\\APP\\FIREWALL";
+
+struct Notice {
+  const char* caption;
+  const char* text;
+};
+const Notice kNotRegistered{"Information", "PC Configuration Error"};
+const Notice kFinished{"Information", "Update Firewall finished"};
+// The failure display: captioned with the application title, a full stop
+// added to a message that ends above it.
+Notice Failure(const char* text) { return {"Updater", text}; }
+
+enum class Installed { Unchanged, Delivered };
+enum class Staging {
+  Removed,    // nothing at C:\data.ini after the run
+  Untouched,  // the file set up beforehand, byte for byte
+  Delivered,  // the delivered configuration, left by a failure
+};
+
+struct Scenario {
+  const char* name;
+  const char* tail = "";
+  const char* platform = "ZEMO";  // nullptr: no value
+  DWORD platformType = REG_SZ;
+  const char* tool = nullptr;  // the registered command line; nullptr: none
+  DWORD toolType = REG_SZ;
+  bool autostartKeyMissing = false;
+  const char* toolDirectory = nullptr;  // made when set; the expected working directory of the tool
+  bool toolProgram = true;              // the stand-in copied there as Firewall.exe
+  const char* installed = nullptr;      // instfire.ini in the tool directory
+  const char* delivered = nullptr;      // data.vor in the current directory
+  DWORD deliveredAttributes = 0;
+  const char* staleStaging = nullptr;  // C:\data.ini before the run
+  bool installedLocked = false;        // instfire.ini held open, shared with nobody, during the run
+  // What the run must leave.
+  Installed installedAfter = Installed::Unchanged;
+  Staging stagingAfter = Staging::Removed;
+  bool toolStarted = false;  // with the whole registered command line, in toolDirectory
+  std::vector<Notice> boxes = {};
+};
+
+void PrintTo(const Scenario& row, std::ostream* out) { *out << row.name; }
+
+const Scenario kScenarios[] = {
+    // Not a ZEMO platform: nothing read beyond the platform, nothing touched, nothing shown.
+    {.name = "OtherPlatform",
+     .platform = "WINDOWS",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .stagingAfter = Staging::Untouched},
+    {.name = "ZemoInLowerCase",
+     .platform = "zemo",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .stagingAfter = Staging::Untouched},
+    {.name = "NoPlatform",
+     .platform = nullptr,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .stagingAfter = Staging::Untouched},
+
+    // The tool is not registered: the staging file goes, then the notice unless quiet.
+    {.name = "ToolNotRegistered", .delivered = kDeliveredV5, .boxes = {kNotRegistered}},
+    {.name = "ToolNotRegisteredQuiet", .tail = "SILENT", .delivered = kDeliveredV5},
+    {.name = "ToolNotRegisteredQuietLowerCase", .tail = "silent", .delivered = kDeliveredV5},
+    {.name = "TrailingBlankIsNotQuiet", .tail = "SILENT ", .delivered = kDeliveredV5, .boxes = {kNotRegistered}},
+    {.name = "AutostartKeyMissingIsCreated",
+     .autostartKeyMissing = true,
+     .delivered = kDeliveredV5,
+     .boxes = {kNotRegistered}},
+
+    // Equal stamps: up to date, the staging file goes, no tool, no notice.
+    {.name = "UpToDate",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV5,
+     .delivered = kDeliveredV5},
+
+    // Updated: installed, the tool started with its whole command line in its
+    // directory and awaited, then the notice.
+    {.name = "Updated",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe --exit=7 /rules all",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    {.name = "UpdatedQuiet",
+     .tail = "SILENT",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true},
+    {.name = "UpdatedQuietLowerCase",
+     .tail = "silent",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true},
+    {.name = "UpdatedTrailingBlankIsNotQuiet",
+     .tail = "SILENT ",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // The notice waits for a tool that runs for a while.
+    {.name = "NoticeAfterToolEnded",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe --sleep=1500",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    {.name = "NoInstalledConfiguration",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // 0 from a delivered file without stamp is greater than an installed -1.
+    {.name = "InstalledMinusOneAgainstNoStamp",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledMinus1,
+     .delivered = kDeliveredNoStamp,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // The marks travel with the staging copy; the reset clears them, so the staging file still goes.
+    {.name = "DeliveredReadOnlyAndHidden",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .deliveredAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // The drive comes from the command line's first character, or the one after a leading quotation mark.
+    {.name = "ToolOnDriveE",
+     .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
+     .toolDirectory = kToolOnE,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    {.name = "QuotedToolCommandLine",
+     .tool = "\"E:\\APP\\FIREWALL\\Firewall.exe\" -q",
+     .toolDirectory = kToolOnE,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+
+    // A failed install or start is reported, in quiet mode as well, never announced as finished.
+    {.name = "InstallCopyFails",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedLocked = true,
+     .toolStarted = true,
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+    {.name = "InstallCopyFailsQuiet",
+     .tail = "SILENT",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedLocked = true,
+     .toolStarted = true,
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+    {.name = "ToolCannotStart",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe -q",
+     .toolDirectory = kToolOnC,
+     .toolProgram = false,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Delivered,
+     .boxes = {Failure("The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+    {.name = "ToolDirectoryMissing",
+     .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
+     .delivered = kDeliveredV5,
+     .boxes = {Failure("The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini\r\n"
+                       "The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+    {.name = "ToolDirectoryMissingQuiet",
+     .tail = "SILENT",
+     .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
+     .delivered = kDeliveredV5,
+     .boxes = {Failure("The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini\r\n"
+                       "The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+    // Nothing delivered: a leftover staging file is removed, never installed, whatever its stamp.
+    {.name = "StaleStagingFileNotInstalled",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .staleStaging = kStaleV99},
+
+    // Registry values of a non-string type end the run through the failure display.
+    {.name = "PlatformAsNumber",
+     .platform = "\x05\x00\x00\x00",
+     .platformType = REG_DWORD,
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .stagingAfter = Staging::Untouched,
+     .boxes = {Failure("Type de donn\xE9"
+                       "es incorrect pour 'Platform'")}},
+    {.name = "PlatformAsNumberQuiet",
+     .tail = "SILENT",
+     .platform = "\x05\x00\x00\x00",
+     .platformType = REG_DWORD,
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .stagingAfter = Staging::Untouched,
+     .boxes = {Failure("Type de donn\xE9"
+                       "es incorrect pour 'Platform'")}},
+    {.name = "ToolCommandLineAsNumber",
+     .tool = "\x01\x00\x00\x00",
+     .toolType = REG_DWORD,
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .stagingAfter = Staging::Delivered,
+     .boxes = {Failure("Type de donn\xE9"
+                       "es incorrect pour 'Firewall.exe'")}},
+};
+
+// Registry data as RegSetValueExA takes it; a DWORD's four bytes hold NULs.
+std::string RegistryData(const char* value, DWORD type) {
+  return type == REG_DWORD ? std::string(value, 4) : std::string(value) + '\0';
+}
+
+class UpdateRun : public testing::TestWithParam<Scenario> {
+ protected:
+  static void SetUpTestSuite() { ws::Prepare(WindowsPathOf(UPDATER_PATH)); }
+  static void TearDownTestSuite() { ws::Dismantle(); }
+  void SetUp() override { ws::Clear(); }
+  void TearDown() override { ws::Clear(); }
+
+  static std::string InstalledPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.ini"; }
+
+  static void Arrange(const Scenario& row) {
+    if (row.platform != nullptr) ws::SetPlatform(row.platformType, RegistryData(row.platform, row.platformType));
+    if (row.autostartKeyMissing) ws::DeleteAutostartKey();
+    if (row.tool != nullptr) ws::SetToolCommandLine(row.toolType, RegistryData(row.tool, row.toolType));
+    if (row.toolDirectory != nullptr) {
+      ws::MakeDirectories(row.toolDirectory);
+      if (row.toolProgram) ws::InstallTool(WindowsPathOf(STANDIN_PATH), row.toolDirectory);
+      if (row.installed != nullptr) ws::WriteFile(InstalledPath(row), row.installed);
+    }
+    const std::string caseDirectory = ws::CaseDirectory(row.name);
+    ws::MakeDirectories(caseDirectory);
+    if (row.delivered != nullptr) {
+      const std::string delivered = caseDirectory + "\\data.vor";
+      ws::WriteFile(delivered, row.delivered);
+      if (row.deliveredAttributes != 0) SetFileAttributesA(delivered.c_str(), row.deliveredAttributes);
+    }
+    if (row.staleStaging != nullptr) ws::WriteFile(ws::kStagingFile, row.staleStaging);
+  }
+};
+
+// Keeps a file open and shared with nobody, so that nothing can replace it.
+class LockedFile {
+ public:
+  explicit LockedFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~LockedFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST_P(UpdateRun, EndsInItsOutcome) {
+  const Scenario& row = GetParam();
+  SCOPED_TRACE(row.name);
+  Arrange(row);
+
+  const std::string updater = ws::PlainUpdater();
+  const std::string commandLine = *row.tail == '\0' ? updater : updater + " " + row.tail;
+  Outcome outcome;
+  if (row.installedLocked) {
+    const LockedFile lock(InstalledPath(row));
+    ASSERT_TRUE(lock.held());
+    outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
+  } else {
+    outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
+  }
+
+  ASSERT_TRUE(outcome.ended) << "still running at the time limit";
+  EXPECT_EQ(outcome.exitCode, 0u);
+
+  ASSERT_EQ(outcome.boxes.size(), row.boxes.size());
+  for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+    const Box& shown = outcome.boxes[i];
+    EXPECT_EQ(shown.caption, row.boxes[i].caption) << "box " << i;
+    EXPECT_EQ(shown.text, row.boxes[i].text) << "box " << i;
+    if (shown.caption == "Updater") {
+      EXPECT_TRUE(shown.ownedByHiddenWindowOfProcess) << "the failure display belongs to the application window";
+    } else {
+      EXPECT_TRUE(shown.ownerless) << "a notice has no owner window";
+    }
+  }
+
+  if (row.toolDirectory != nullptr) {
+    const std::string expected = row.installedAfter == Installed::Delivered ? row.delivered
+                                 : row.installed != nullptr                 ? row.installed
+                                                                            : "";
+    EXPECT_EQ(ws::FileExists(InstalledPath(row)), row.installedAfter == Installed::Delivered || row.installed);
+    EXPECT_EQ(ws::ReadFile(InstalledPath(row)), expected) << "installed configuration";
+  }
+
+  switch (row.stagingAfter) {
+    case Staging::Removed:
+      EXPECT_FALSE(ws::FileExists(ws::kStagingFile)) << "staging file left";
+      break;
+    case Staging::Untouched:
+      EXPECT_EQ(ws::ReadFile(ws::kStagingFile), row.staleStaging != nullptr ? row.staleStaging : "");
+      EXPECT_EQ(ws::FileExists(ws::kStagingFile), row.staleStaging != nullptr);
+      break;
+    case Staging::Delivered:
+      EXPECT_EQ(ws::ReadFile(ws::kStagingFile), row.delivered) << "staging file";
+      break;
+  }
+
+  auto record = ws::ToolRecord();
+  if (row.toolStarted) {
+    EXPECT_EQ(record["commandline"], std::vector<std::string>{row.tool});
+    EXPECT_EQ(record["cwd"], std::vector<std::string>{row.toolDirectory});
+    ASSERT_EQ(record["ended"].size(), 1u) << "the tool did not end";
+    const DWORD toolEnded = std::stoul(record["ended"][0]);
+    for (const Box& shown : outcome.boxes) {
+      EXPECT_GE(static_cast<long>(shown.shownAt - toolEnded), 0) << "\"" << shown.text << "\" before the tool ended";
+    }
+  } else {
+    EXPECT_TRUE(record.empty()) << "the tool was started: " << ws::ReadFile(ws::kRecord);
+  }
+
+  if (row.autostartKeyMissing) {
+    EXPECT_TRUE(ws::AutostartKeyExists()) << "the lookup creates the autostart key";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, UpdateRun, testing::ValuesIn(kScenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace

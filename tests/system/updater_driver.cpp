@@ -1,0 +1,98 @@
+#include "updater_driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/handles.h"
+
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::string WindowText(HWND window) {
+  char text[1024] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+struct BoxSearch {
+  DWORD processId;
+  const std::set<HWND>* answered;
+  std::vector<HWND> found;
+};
+
+// A message box is a dialog of class #32770; it is read only once visible,
+// that is after its texts have been filled in.
+BOOL CALLBACK CollectNewBoxes(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<BoxSearch*>(parameter);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId != search->processId || !IsWindowVisible(window)) return TRUE;
+  char className[32] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (std::strcmp(className, "#32770") == 0 && search->answered->count(window) == 0) search->found.push_back(window);
+  return TRUE;
+}
+
+Box ReadBox(HWND box, DWORD processId) {
+  Box read;
+  read.shownAt = GetTickCount();
+  read.caption = WindowText(box);
+  read.text = WindowText(GetDlgItem(box, kMessageBoxTextId));
+  const HWND owner = GetWindow(box, GW_OWNER);
+  read.ownerless = owner == nullptr;
+  DWORD ownerProcessId = 0;
+  if (owner != nullptr) GetWindowThreadProcessId(owner, &ownerProcessId);
+  read.ownedByHiddenWindowOfProcess = owner != nullptr && ownerProcessId == processId && !IsWindowVisible(owner);
+  return read;
+}
+
+}  // namespace
+
+Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
+                   DWORD limitMs) {
+  Outcome outcome;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  unique_process_information updater;
+  // The program name is given apart, so that the command line reaches the
+  // updater exactly as written here, however odd its quoting.
+  std::vector<char> modifiable(commandLine.begin(), commandLine.end());
+  modifiable.push_back('\0');
+  if (!CreateProcessA(executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      currentDirectory.c_str(), &startup, updater.put())) {
+    return outcome;
+  }
+
+  const PROCESS_INFORMATION& process = updater.get();
+  std::set<HWND> answered;
+  const DWORD startedAt = GetTickCount();
+  for (;;) {
+    const DWORD waited = WaitForSingleObject(process.hProcess, 5);
+    BoxSearch search{process.dwProcessId, &answered, {}};
+    EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
+    for (HWND box : search.found) {
+      outcome.boxes.push_back(ReadBox(box, process.dwProcessId));
+      answered.insert(box);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    if (waited == WAIT_OBJECT_0) {
+      outcome.ended = true;
+      break;
+    }
+    if (GetTickCount() - startedAt > limitMs) {
+      TerminateProcess(process.hProcess, 99);
+      WaitForSingleObject(process.hProcess, 5000);
+      break;
+    }
+  }
+  GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+  return outcome;
+}
+
+std::string WindowsPathOf(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}

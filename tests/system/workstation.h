@@ -1,0 +1,49 @@
+// What a case sets up on the Wine workstation and removes again: the two
+// registry values, the delivered and installed configurations, the staging
+// file, the stand-in firewall tool and its record.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Workstation {
+
+inline const char* const kRoot = "C:\\UpdaterSystem";
+inline const char* const kRecord = "C:\\UpdaterSystem\\firewall-record.txt";
+inline const char* const kStagingFile = "C:\\data.ini";
+inline const char* const kPlatformKey = "SOFTWARE\\VORDA";
+inline const char* const kAutostartKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Copies the updater to a plain folder and to one with a blank in its name,
+// and points the stand-in tool's record at kRecord for every process started
+// from here on.
+void Prepare(const std::string& updaterPath);
+std::string PlainUpdater();          // C:\UpdaterSystem\bin\Updater.exe
+std::string UpdaterInBlankFolder();  // C:\Updater System\Updater.exe
+void Dismantle();
+
+// Removes every trace a case or a run can leave, registry included.
+void Clear();
+
+void SetPlatform(DWORD type, const std::string& data);
+void SetToolCommandLine(DWORD type, const std::string& data);
+void DeleteAutostartKey();
+bool AutostartKeyExists();
+
+// A per-case folder, the current directory of the run.
+std::string CaseDirectory(const std::string& name);
+
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void MakeDirectories(const std::string& path);  // every folder on the path
+// Installs the stand-in tool as <directory>\Firewall.exe.
+void InstallTool(const std::string& standinPath, const std::string& directory);
+
+// The stand-in's record: each key with its values in the order written.
+std::map<std::string, std::vector<std::string>> ToolRecord();
+
+}  // namespace Workstation

@@ -46,8 +46,8 @@ TApplication::TApplication(HINSTANCE instance) : title_(ExecutableTitle(instance
   RegisterClassA(&windowClass);
   // Created without WS_VISIBLE and never shown: it only owns the failure display.
   handle_ = CreateWindowExA(0, kWindowClass, title_.c_str(),
-                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                            nullptr, nullptr, instance, nullptr);
+                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
+                            nullptr, instance, nullptr);
 }
 
 TApplication::~TApplication() {

@@ -12,8 +12,8 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   LONG result;
   if (canCreate && !path.IsEmpty()) {
     DWORD disposition = 0;
-    result = RegCreateKeyExA(RootKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access, nullptr,
-                             opened.put(), &disposition);
+    result = RegCreateKeyExA(RootKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access, nullptr, opened.put(),
+                             &disposition);
   } else {
     result = RegOpenKeyExA(RootKey, path.c_str(), 0, Access, opened.put());
   }
@@ -25,15 +25,14 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
 AnsiString TRegistry::ReadString(const AnsiString& name) {
   DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegQueryValueExA(currentKey_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      size == 0) {
+  if (RegQueryValueExA(currentKey_.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) {
     return AnsiString();
   }
 
   AnsiString text;
   text.SetLength(static_cast<int>(size));
-  if (RegQueryValueExA(currentKey_.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(text.data()),
-                       &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(currentKey_.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size) !=
+      ERROR_SUCCESS) {
     throw ERegistryException(FormatResource(ResourceText::RegistryReadFailed, name));
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) {

@@ -8,7 +8,8 @@ inline constexpr const char* PlatformValue = "Platform";
 inline constexpr const char* ZemoPlatform = "ZEMO";
 inline constexpr const char* DeliveredConfiguration = ".\\data.vor";  // relative to the current directory
 inline constexpr const char* StagingFile = "C:\\data.ini";
-inline constexpr const char* AutostartKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";  // under HKEY_CURRENT_USER
+inline constexpr const char* AutostartKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";  // under HKEY_CURRENT_USER
 inline constexpr const char* FirewallValue = "Firewall.exe";
 inline constexpr const char* DriveSuffix = ":\\";
 inline constexpr const char* ToolDirectory = "APP\\FIREWALL\\";

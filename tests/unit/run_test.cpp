@@ -31,13 +31,17 @@ class RecordingOperations : public UpdateOperations {
 
   AnsiString ReadLocalMachineString(const AnsiString& key, const AnsiString& valueName) override {
     calls.push_back("ReadLocalMachineString " + key.str() + " " + valueName.str());
-    if (m.platformThrows) throw ERegistryException("Type de donn\xE9" "es incorrect pour 'Platform'");
+    if (m.platformThrows)
+      throw ERegistryException("Type de donn\xE9"
+                               "es incorrect pour 'Platform'");
     if (m.throwsForeign) throw 42;
     return m.platform.c_str();
   }
   AnsiString ReadCurrentUserString(const AnsiString& key, const AnsiString& valueName) override {
     calls.push_back("ReadCurrentUserString " + key.str() + " " + valueName.str());
-    if (m.toolThrows) throw ERegistryException("Type de donn\xE9" "es incorrect pour 'Firewall.exe'");
+    if (m.toolThrows)
+      throw ERegistryException("Type de donn\xE9"
+                               "es incorrect pour 'Firewall.exe'");
     return m.toolCommandLine.c_str();
   }
   int32_t ReadVersionStamp(const AnsiString& path) override {
@@ -80,10 +84,15 @@ Machine With(void (*change)(Machine&)) {
   return machine;
 }
 
-const std::vector<std::string> kUpdated = {
-    kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
-    "Copy C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini", kDelete,
-    "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
+const std::vector<std::string> kUpdated = {kPlatform,
+                                           kStage,
+                                           kReset,
+                                           kTool,
+                                           "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
+                                           kReadDelivered,
+                                           "Copy C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini",
+                                           kDelete,
+                                           "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
 
 std::vector<std::string> Plus(std::vector<std::string> calls, const std::string& last) {
   calls.push_back(last);
@@ -96,18 +105,28 @@ const RunCase kRunCases[] = {
     {"ZemoWithTrailingBlank", With([](Machine& m) { m.platform = "ZEMO "; }), "", {kPlatform}},
     {"PlatformMissing", With([](Machine& m) { m.platform = ""; }), "", {kPlatform}},
     {"NotZemoQuiet", With([](Machine& m) { m.platform = "OTHER"; }), "SILENT", {kPlatform}},
-    {"ToolNotRegistered", With([](Machine& m) { m.toolCommandLine = ""; }), "",
+    {"ToolNotRegistered",
+     With([](Machine& m) { m.toolCommandLine = ""; }),
+     "",
      {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
-    {"ToolNotRegisteredQuiet", With([](Machine& m) { m.toolCommandLine = ""; }), "silent",
+    {"ToolNotRegisteredQuiet",
+     With([](Machine& m) { m.toolCommandLine = ""; }),
+     "silent",
      {kPlatform, kStage, kReset, kTool, kDelete}},
-    {"ToolNotRegisteredNothingDelivered", With([](Machine& m) {
+    {"ToolNotRegisteredNothingDelivered",
+     With([](Machine& m) {
        m.toolCommandLine = "";
        m.stagingCopyFails = true;
      }),
-     "", {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
-    {"EqualVersionsAreUpToDate", With([](Machine& m) { m.deliveredVersion = 1; }), "",
+     "",
+     {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
+    {"EqualVersionsAreUpToDate",
+     With([](Machine& m) { m.deliveredVersion = 1; }),
+     "",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
-    {"OlderDeliveredIsUpToDate", With([](Machine& m) { m.deliveredVersion = -5; }), "",
+    {"OlderDeliveredIsUpToDate",
+     With([](Machine& m) { m.deliveredVersion = -5; }),
+     "",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
     {"Updated", Machine{}, "", Plus(kUpdated, "ShowInformation Update Firewall finished")},
     {"UpdatedQuiet", Machine{}, "SILENT", kUpdated},
@@ -119,19 +138,24 @@ const RunCase kRunCases[] = {
      }),
      "SILENT", kUpdated},
     {"OnlyTheFirstCharacterNamesTheDrive",
-     With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }), "SILENT",
+     With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }),
+     "SILENT",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
       "Copy C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini", kDelete,
       "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
     {"QuotedCommandLineTakesTheLetterAfterTheMark",
-     With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }), "SILENT",
+     With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }),
+     "SILENT",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
       "Copy C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini", kDelete,
       "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
-    {"StaleStagingFileIsNeverInstalled", With([](Machine& m) { m.stagingCopyFails = true; }), "",
+    {"StaleStagingFileIsNeverInstalled",
+     With([](Machine& m) { m.stagingCopyFails = true; }),
+     "",
      {kPlatform, kStage, kReset, kTool, kDelete}},
     {"InstallCopyFailureIsReported", With([](Machine& m) { m.installCopyFails = true; }), "SILENT",
-     Plus(kUpdated, "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
+     Plus(kUpdated,
+          "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
     {"StartFailureIsReported", With([](Machine& m) { m.startFails = true; }), "",
      Plus(kUpdated, "ShowFailure The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
     {"BothFailuresInOneDisplay", With([](Machine& m) {
@@ -142,11 +166,20 @@ const RunCase kRunCases[] = {
      Plus(kUpdated,
           "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
           "The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
-    {"PlatformOfWrongTypeFailsBeforeAnyFile", With([](Machine& m) { m.platformThrows = true; }), "SILENT",
-     {kPlatform, "ShowFailure Type de donn\xE9" "es incorrect pour 'Platform'"}},
-    {"ToolOfWrongTypeLeavesTheStagingFile", With([](Machine& m) { m.toolThrows = true; }), "SILENT",
-     {kPlatform, kStage, kReset, kTool, "ShowFailure Type de donn\xE9" "es incorrect pour 'Firewall.exe'"}},
-    {"OutOfMemoryInAVersionRead", With([](Machine& m) { m.versionThrowsOutOfMemory = true; }), "SILENT",
+    {"PlatformOfWrongTypeFailsBeforeAnyFile",
+     With([](Machine& m) { m.platformThrows = true; }),
+     "SILENT",
+     {kPlatform, "ShowFailure Type de donn\xE9"
+                 "es incorrect pour 'Platform'"}},
+    {"ToolOfWrongTypeLeavesTheStagingFile",
+     With([](Machine& m) { m.toolThrows = true; }),
+     "SILENT",
+     {kPlatform, kStage, kReset, kTool,
+      "ShowFailure Type de donn\xE9"
+      "es incorrect pour 'Firewall.exe'"}},
+    {"OutOfMemoryInAVersionRead",
+     With([](Machine& m) { m.versionThrowsOutOfMemory = true; }),
+     "SILENT",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
       "ShowFailure M\xE9moire insuffisante"}},
 };

@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TextCase{"PlainPathBlankSilent", "C:\\Tools\\Updater.exe SILENT", "SILENT"},
                     TextCase{"QuotedPathWithBlanks", "\"C:\\Program Files\\Updater.exe\" silent", "silent"},
                     TextCase{"QuotedPathDirectlyFollowed", "\"C:\\Tools\\Updater.exe\"SILENT", "SILENT"},
-                    TextCase{"TabAfterPath", "Updater.exe\tSILENT", "SILENT"},
-                    TextCase{"PathAlone", "Updater.exe", ""},
+                    TextCase{"TabAfterPath", "Updater.exe\tSILENT", "SILENT"}, TextCase{"PathAlone", "Updater.exe", ""},
                     TextCase{"QuotedPathAlone", "\"C:\\Tools\\Updater.exe\"", ""},
                     TextCase{"TrailingBlanksStay", "Updater.exe   SILENT  ", "SILENT  "},
                     TextCase{"LeadingBlanksAndTabs", " \t Updater.exe SILENT", "SILENT"},
@@ -46,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"TabEndsQuotedName", "\"C:\\Tools\\Upd\tater.exe\" SILENT", "ater.exe\" SILENT"},
                     TextCase{"UnclosedQuote", "\"C:\\Tools\\Updater.exe SILENT", ""},
                     TextCase{"SeveralWordsStayOne", "Updater.exe SILENT now \"x\"", "SILENT now \"x\""},
-                    TextCase{"Empty", "", ""},
-                    TextCase{"OnlyBlanks", "   ", ""}),
+                    TextCase{"Empty", "", ""}, TextCase{"OnlyBlanks", "   ", ""}),
     CaseName);
 
 struct QuietCase {
@@ -59,9 +57,7 @@ struct QuietCase {
 
 class Quiet : public testing::TestWithParam<QuietCase> {};
 
-TEST_P(Quiet, IsTheWholeTailUpperCased) {
-  EXPECT_EQ(IsQuietMode(GetParam().tail.c_str()), GetParam().quiet);
-}
+TEST_P(Quiet, IsTheWholeTailUpperCased) { EXPECT_EQ(IsQuietMode(GetParam().tail.c_str()), GetParam().quiet); }
 
 INSTANTIATE_TEST_SUITE_P(Tails, Quiet,
                          testing::Values(QuietCase{"Upper", "SILENT", true}, QuietCase{"Lower", "silent", true},
@@ -79,18 +75,21 @@ TEST_P(FailureTextRule, AddsAFullStopAfterCharactersAboveIt) {
   EXPECT_EQ(FailureText(GetParam().input.c_str()).str(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, FailureTextRule,
-    testing::Values(TextCase{"OutOfMemory", "M\xE9moire insuffisante", "M\xE9moire insuffisante."},
-                    TextCase{"RegistryTypeEndsInQuote", "Type de donn\xE9" "es incorrect pour 'Platform'",
-                             "Type de donn\xE9" "es incorrect pour 'Platform'"},
-                    TextCase{"Question", "Why?", "Why?."}, TextCase{"FullStop", "Done.", "Done."},
-                    TextCase{"Bang", "Stop!", "Stop!"}, TextCase{"Paren", "(x)", "(x)"},
-                    TextCase{"Comma", "a,", "a,"}, TextCase{"Dash", "a-", "a-"}, TextCase{"Blank", "a ", "a "},
-                    TextCase{"Slash", "a/", "a/."}, TextCase{"Digit", "Error 5", "Error 5."},
-                    TextCase{"Colon", "Reason:", "Reason:."}, TextCase{"AccentedLast", "d\xE9", "d\xE9."},
-                    TextCase{"Empty", "", ""}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Messages, FailureTextRule,
+                         testing::Values(TextCase{"OutOfMemory", "M\xE9moire insuffisante", "M\xE9moire insuffisante."},
+                                         TextCase{"RegistryTypeEndsInQuote",
+                                                  "Type de donn\xE9"
+                                                  "es incorrect pour 'Platform'",
+                                                  "Type de donn\xE9"
+                                                  "es incorrect pour 'Platform'"},
+                                         TextCase{"Question", "Why?", "Why?."}, TextCase{"FullStop", "Done.", "Done."},
+                                         TextCase{"Bang", "Stop!", "Stop!"}, TextCase{"Paren", "(x)", "(x)"},
+                                         TextCase{"Comma", "a,", "a,"}, TextCase{"Dash", "a-", "a-"},
+                                         TextCase{"Blank", "a ", "a "}, TextCase{"Slash", "a/", "a/."},
+                                         TextCase{"Digit", "Error 5", "Error 5."},
+                                         TextCase{"Colon", "Reason:", "Reason:."},
+                                         TextCase{"AccentedLast", "d\xE9", "d\xE9."}, TextCase{"Empty", "", ""}),
+                         CaseName);
 
 class Title : public testing::TestWithParam<TextCase> {};
 
@@ -117,13 +116,15 @@ class Boxes : public testing::Test {
 TEST_F(Boxes, FailureDisplayIsAStopBoxOwnedByTheApplicationWindow) {
   Fake().modulePath = "C:\\Deploy\\UPDATER.EXE";
   TApplication application(GetModuleHandleA(nullptr));
-  application.ShowException(ERegistryException("Type de donn\xE9" "es incorrect pour 'Platform'"));
+  application.ShowException(ERegistryException("Type de donn\xE9"
+                                               "es incorrect pour 'Platform'"));
   application.ShowException(EOutOfMemory("M\xE9moire insuffisante"));
   ASSERT_EQ(Fake().boxes.size(), 2u);
   EXPECT_EQ(Fake().boxes[0].owner, application.Handle());
   EXPECT_NE(application.Handle(), nullptr);
   EXPECT_EQ(Fake().boxes[0].caption, "Updater");
-  EXPECT_EQ(Fake().boxes[0].text, "Type de donn\xE9" "es incorrect pour 'Platform'");
+  EXPECT_EQ(Fake().boxes[0].text, "Type de donn\xE9"
+                                  "es incorrect pour 'Platform'");
   EXPECT_EQ(Fake().boxes[0].type, 0x10u);
   EXPECT_EQ(Fake().boxes[1].text, "M\xE9moire insuffisante.");
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/SysUtils.h"
 #include "platform/win32.h"
 
 struct FakeRegistryValue {
@@ -69,6 +70,35 @@ void FailAllocation(int n);
 void FailAllocationsFrom(int n);
 // Allocations counted since the last FailAllocation call.
 int CountedAllocations();
+
+// How many allocations one call of run makes, with none failed.
+template <class Run>
+int AllocationsOf(Run&& run) {
+  FailAllocation(0);
+  run();
+  return CountedAllocations();
+}
+
+// What one call of run ends with when allocation n fails, once or (exhausted)
+// with every one after it: the EOutOfMemory text, or what else happened. The
+// text is copied only once allocations work again.
+template <class Run>
+std::string OutcomeWhenAllocationFails(int n, bool exhausted, Run&& run) {
+  const char* outcome = "no exception";
+  const char* message = nullptr;
+  exhausted ? FailAllocationsFrom(n) : FailAllocation(n);
+  try {
+    run();
+  } catch (const EOutOfMemory& e) {
+    message = e.Message.c_str();
+    FailAllocation(0);
+    return message;
+  } catch (...) {
+    outcome = "another exception";
+  }
+  FailAllocation(0);
+  return outcome;
+}
 
 // The state every fake reads and writes; reset by each test that uses it.
 FakeWin32& Fake();

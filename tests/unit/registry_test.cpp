@@ -234,30 +234,22 @@ TEST(RegistryKey, MissingKeyIsCreatedAndFoundAgain) {
   EXPECT_EQ(Fake().openHandles, 0);
 }
 
-// Whichever allocation of a lookup fails, the class library's EOutOfMemory
-// comes out with its text, and the key is closed.
+// Whichever allocation of a lookup fails, once or for good from then on, the
+// class library's EOutOfMemory comes out with its text, and the key is closed.
 TEST(RegistryMemory, AnyFailedAllocationIsOutOfMemoryWithTheKeyClosed) {
   ResetFake();
   StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
   const AnsiString key(kRun), name("Firewall.exe");
-  FailAllocation(0);
-  ReadCurrentUserString(key, name);
-  const int allocations = CountedAllocations();
+  const auto lookup = [&] { ReadCurrentUserString(key, name); };
+  const int allocations = AllocationsOf(lookup);
   ASSERT_GT(allocations, 0);
 
   for (int n = 1; n <= allocations; ++n) {
-    std::string outcome = "no exception";
-    FailAllocation(n);
-    try {
-      ReadCurrentUserString(key, name);
-    } catch (const EOutOfMemory& e) {
-      outcome = e.Message.str();
-    } catch (...) {
-      outcome = "another exception";
+    for (const bool exhausted : {false, true}) {
+      EXPECT_EQ(OutcomeWhenAllocationFails(n, exhausted, lookup), "M\xE9moire insuffisante")
+          << "allocation " << n << " of " << allocations << (exhausted ? " and every one after it" : "");
+      EXPECT_EQ(Fake().openHandles, 0) << "allocation " << n;
     }
-    FailAllocation(0);
-    EXPECT_EQ(outcome, "M\xE9moire insuffisante") << "allocation " << n << " of " << allocations;
-    EXPECT_EQ(Fake().openHandles, 0) << "allocation " << n;
   }
 }
 

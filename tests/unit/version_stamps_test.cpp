@@ -2,7 +2,6 @@
 // makes, the longest value it converts, and exhausted memory.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,55 +79,22 @@ TEST_P(LongStampValue, IsConvertedFromItsFirst2047Characters) {
 INSTANTIATE_TEST_SUITE_P(Values, LongStampValue, testing::ValuesIn(kLongValues), LongName);
 
 // Whichever allocation of a read fails (the INI-file object, its copy of the
-// path, the lookup's buffer), the class library's EOutOfMemory comes out with
-// its text, for the run's handler to show.
+// path, the lookup's buffer), once or for good from then on, the class
+// library's EOutOfMemory comes out with its text, for the run's handler to
+// show; raising it needs no memory of its own.
 TEST(StampMemory, AnyFailedAllocationIsOutOfMemory) {
   ResetFake();
   const AnsiString path("E:\\APP\\FIREWALL\\instfire.ini");
   Fake().profiles[path.str()] = "5";
-  FailAllocation(0);
-  ReadVersionStamp(path);
-  const int allocations = CountedAllocations();
+  const auto read = [&] { ReadVersionStamp(path); };
+  const int allocations = AllocationsOf(read);
   ASSERT_GT(allocations, 0);
 
   for (int n = 1; n <= allocations; ++n) {
-    std::string outcome = "no exception";
-    FailAllocation(n);
-    try {
-      ReadVersionStamp(path);
-    } catch (const EOutOfMemory& e) {
-      outcome = e.Message.str();
-    } catch (const std::exception& e) {
-      outcome = std::string("not the class library's: ") + e.what();
+    for (const bool exhausted : {false, true}) {
+      EXPECT_EQ(OutcomeWhenAllocationFails(n, exhausted, read), "M\xE9moire insuffisante")
+          << "allocation " << n << " of " << allocations << (exhausted ? " and every one after it" : "");
     }
-    FailAllocation(0);
-    EXPECT_EQ(outcome, "M\xE9moire insuffisante") << "allocation " << n << " of " << allocations;
-  }
-}
-
-// Memory exhausted for good from any point of a read on: raising the class
-// library's EOutOfMemory must itself need no memory, or the process dies.
-TEST(StampMemory, ExhaustedMemoryStillRaisesOutOfMemory) {
-  ResetFake();
-  const AnsiString path("E:\\APP\\FIREWALL\\instfire.ini");
-  Fake().profiles[path.str()] = "5";
-  FailAllocation(0);
-  ReadVersionStamp(path);
-  const int allocations = CountedAllocations();
-
-  for (int n = 1; n <= allocations; ++n) {
-    bool outOfMemory = false;
-    bool text = false;
-    FailAllocationsFrom(n);
-    try {
-      ReadVersionStamp(path);
-    } catch (const EOutOfMemory& e) {
-      outOfMemory = true;
-      text = std::strcmp(e.Message.c_str(), "M\xE9moire insuffisante") == 0;
-    } catch (...) {
-    }
-    FailAllocation(0);
-    EXPECT_TRUE(outOfMemory && text) << "allocations from " << n << " of " << allocations << " on";
   }
 }
 

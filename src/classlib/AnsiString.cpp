@@ -1,21 +1,9 @@
 #include "classlib/AnsiString.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "classlib/SysUtils.h"
-
-// Every allocation of the string goes through here, so exhausted memory
-// reaches the program as the class library's EOutOfMemory.
-template <class F>
-static void Allocating(F&& allocate) {
-  try {
-    allocate();
-  } catch (const std::bad_alloc&) {
-    OutOfMemoryError();
-  }
-}
 
 const std::string& AnsiString::Empty() {
   static const std::string empty;
@@ -32,21 +20,19 @@ std::string& AnsiString::Unique() {
 }
 
 AnsiString::AnsiString(const char* text) {
-  if (text != nullptr && *text != '\0') Allocating([&] { text_ = std::make_shared<std::string>(text); });
+  if (text != nullptr && *text != '\0') ClassLibraryAllocation([&] { text_ = std::make_shared<std::string>(text); });
 }
 
 AnsiString::AnsiString(const char* text, std::size_t length) {
-  if (length > 0) Allocating([&] { text_ = std::make_shared<std::string>(text, length); });
+  if (length > 0) ClassLibraryAllocation([&] { text_ = std::make_shared<std::string>(text, length); });
 }
 
 AnsiString::AnsiString(std::string text) {
-  if (!text.empty()) Allocating([&] { text_ = std::make_shared<std::string>(std::move(text)); });
+  if (!text.empty()) ClassLibraryAllocation([&] { text_ = std::make_shared<std::string>(std::move(text)); });
 }
 
 char* AnsiString::data() {
-  char* characters = nullptr;
-  Allocating([&] { characters = Unique().data(); });
-  return characters;
+  return ClassLibraryAllocation([&] { return Unique().data(); });
 }
 
 AnsiString AnsiString::SubString(int index, int count) const {
@@ -58,13 +44,13 @@ AnsiString AnsiString::SubString(int index, int count) const {
 void AnsiString::SetLength(int length) {
   const auto size = static_cast<std::size_t>(length < 0 ? 0 : length);
   if (size == str().size()) return;
-  Allocating([&] { Unique().resize(size); });
+  ClassLibraryAllocation([&] { Unique().resize(size); });
 }
 
 AnsiString& AnsiString::operator+=(const AnsiString& other) {
-  if (other.IsEmpty()) return *this;
-  const AnsiString keep(other);  // other may be this string itself
-  Allocating([&] { Unique() += keep.str(); });
+  // Appending a string to itself is safe: after Unique, other.str() is either
+  // this string's own characters or those of the copy other still holds.
+  if (!other.IsEmpty()) ClassLibraryAllocation([&] { Unique() += other.str(); });
   return *this;
 }
 

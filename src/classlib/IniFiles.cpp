@@ -1,16 +1,10 @@
 #include "classlib/IniFiles.h"
 
-#include <new>
-
 #include "classlib/SysUtils.h"
 #include "platform/win32.h"
 
 void* TCustomIniFile::operator new(std::size_t size) {
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    OutOfMemoryError();
-  }
+  return ClassLibraryAllocation([size] { return ::operator new(size); });
 }
 
 void TCustomIniFile::operator delete(void* block) noexcept { ::operator delete(block); }

@@ -15,9 +15,8 @@ class TCustomIniFile {
   TCustomIniFile& operator=(const TCustomIniFile&) = delete;
   virtual ~TCustomIniFile() = default;
 
-  // The class library's objects come from its own memory manager: memory
-  // exhausted while one is made is its EOutOfMemory, which the run handles,
-  // not the language's bad_alloc, which would end the process.
+  // Made through the class library's allocation: exhausted memory while one
+  // is made is EOutOfMemory.
   static void* operator new(std::size_t size);
   static void operator delete(void* block) noexcept;
 

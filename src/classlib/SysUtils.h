@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "classlib/AnsiString.h"
 
@@ -37,6 +38,18 @@ inline constexpr const char* RegistryReadFailed = "Echec \xE0 l'obtention des do
 AnsiString FormatResource(const char* resourceText, const AnsiString& argument);
 
 [[noreturn]] void OutOfMemoryError();
+
+// Every allocation of the class library goes through here, so exhausted
+// memory reaches the program as EOutOfMemory, which the run handles, not as
+// the language's bad_alloc, which would end the process.
+template <class Allocate>
+decltype(auto) ClassLibraryAllocation(Allocate&& allocate) {
+  try {
+    return allocate();
+  } catch (const std::bad_alloc&) {
+    OutOfMemoryError();
+  }
+}
 
 // The value of text when it is a valid decimal or hexadecimal integer of 32
 // bits by the class library's rules, else fallback.

@@ -6,76 +6,23 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-namespace {
-
-struct Search {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<Search*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char className[32] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (owner == search->processId && std::string(className) == "#32770") {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-std::string WindowText(HWND window) {
-  char text[1024] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
-}  // namespace
+#include "frame/command_line.h"
+#include "updater_driver.h"
 
 int main() {
-  // Everything after our own name, taken as it stands.
-  const char* commandLine = GetCommandLineA();
-  if (*commandLine == '"') {
-    commandLine = std::strchr(commandLine + 1, '"');
-    commandLine = commandLine ? commandLine + 1 : "";
-  } else {
-    while (*commandLine && *commandLine != ' ' && *commandLine != '\t') ++commandLine;
-  }
-  while (*commandLine == ' ' || *commandLine == '\t') ++commandLine;
-  std::string target = commandLine;
-  if (target.empty()) {
+  // Everything after our own name, as it stands, is the command line to run.
+  const char* commandLine = CommandLineTail(GetCommandLineA());
+  if (*commandLine == '\0') {
     std::fprintf(stderr, "usage: run_and_answer.exe <command line>\n");
     return 2;
   }
-
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, target.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    std::printf("could not start: %s (error %lu)\n", target.c_str(), GetLastError());
+  const Outcome outcome = RunUpdater("", commandLine, "", INFINITE);
+  for (const Box& box : outcome.boxes) std::printf("box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+  if (!outcome.ended) {
+    std::printf("could not start: %s\n", commandLine);
     return 2;
   }
-  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-    Search search{process.dwProcessId, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) continue;
-    std::printf("box \"%s\": %s\n", WindowText(search.found).c_str(),
-                WindowText(GetDlgItem(search.found, 0xFFFF)).c_str());
-    std::fflush(stdout);
-    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-    // Let the box go before looking again.
-    while (IsWindow(search.found) && WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
-    }
-  }
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::printf("exit code %lu\n", exitCode);
+  std::printf("exit code %lu\n", outcome.exitCode);
   return 0;
 }

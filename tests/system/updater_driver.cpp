@@ -60,8 +60,9 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   // updater exactly as written here, however odd its quoting.
   std::vector<char> modifiable(commandLine.begin(), commandLine.end());
   modifiable.push_back('\0');
-  if (!CreateProcessA(executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      currentDirectory.c_str(), &startup, updater.put())) {
+  if (!CreateProcessA(executable.empty() ? nullptr : executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, currentDirectory.empty() ? nullptr : currentDirectory.c_str(), &startup,
+                      updater.put())) {
     return outcome;
   }
 

@@ -25,7 +25,9 @@ struct Outcome {
 
 // Starts `executable` with exactly `commandLine` (the program name part
 // included, as the caller wrote it) in `currentDirectory`, answers its boxes,
-// and waits at most `limitMs` for it to end.
+// and waits at most `limitMs` for it to end. An empty `executable` leaves the
+// program to the command line's first token; an empty `currentDirectory`
+// keeps the caller's.
 Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
                    DWORD limitMs = 20000);
 

@@ -304,7 +304,7 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
     if (row.delivered != nullptr) {
       const std::string delivered = caseDirectory + "\\data.vor";
       ws::WriteFile(delivered, row.delivered);
-      if (row.deliveredAttributes != 0) SetFileAttributesA(delivered.c_str(), row.deliveredAttributes);
+      if (row.deliveredAttributes != 0) ws::SetAttributes(delivered, row.deliveredAttributes);
     }
     if (row.staleStaging != nullptr) ws::WriteFile(ws::kStagingFile, row.staleStaging);
   }
@@ -340,7 +340,7 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
   }
 
-  ASSERT_TRUE(outcome.ended) << "still running at the time limit";
+  ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);
 
   ASSERT_EQ(outcome.boxes.size(), row.boxes.size());

@@ -152,6 +152,21 @@ xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the no
 timeout 10 import -window root "$shot" || fail "no screenshot"
 say "screenshot $shot"
 
+# The screenshot shows the notice, not an empty box or a black screen: the
+# box's region has the many colours of an icon and anti-aliased text, and its
+# text area (right of the icon, above the button) holds dark text on a light
+# background.
+eval "$(xdotool getwindowgeometry --shell "$window")" || fail "cannot read the notice's geometry"
+colours=$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:) ||
+  fail "cannot read the notice's region from the screenshot"
+((colours > 8)) || fail "the notice's region in the screenshot has only $colours colours: nothing drawn"
+text_area="$((WIDTH * 6 / 10))x$((HEIGHT / 2))+$((X + WIDTH * 3 / 10))+$Y"
+read -r darkest lightest < <(convert "$shot" -crop "$text_area" +repage -colorspace Gray \
+  -format '%[fx:int(100*minima)] %[fx:int(100*maxima)]\n' info:) || fail "cannot read the notice's text area"
+((darkest < 30 && lightest > 70)) ||
+  fail "no text in the notice's text area (darkest ${darkest}%, lightest ${lightest}%)"
+say "notice ${WIDTH}x${HEIGHT} at $X,$Y: $colours colours, text area from ${darkest}% to ${lightest}%"
+
 # With no window manager xdotool complains about the input focus: not ours.
 timeout 5 xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"
 exit_code=""

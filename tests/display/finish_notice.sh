@@ -26,6 +26,9 @@ notice='^Information$'
 
 xvfb_pid=""
 updater_pid=""
+# The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does the
+# wait for the notice.
+notice_limit=$(awk -v scale="${UPDATER_TEST_TIME_SCALE:-1}" 'BEGIN { if (!(scale > 0)) scale = 1; print int(25 * scale + 0.5) }')
 
 say() { echo "display_finish_notice: $*"; }
 fail() {
@@ -125,7 +128,7 @@ started=$SECONDS
 # while the tool still ran.
 window=""
 saw_tool_running=no
-while ((SECONDS - started < 25)); do
+while ((SECONDS - started < notice_limit)); do
   found="$(xdotool search --name "$notice" 2>/dev/null | head -n 1)"
   ended=no
   grep -q '^ended=' "$record" 2>/dev/null && ended=yes
@@ -140,7 +143,7 @@ while ((SECONDS - started < 25)); do
   kill -0 "$updater_pid" 2>/dev/null || break
   sleep 0.2
 done
-[[ -n "$window" ]] || fail "no \"Information\" window appeared within 25 s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
+[[ -n "$window" ]] || fail "no \"Information\" window appeared within $notice_limit s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
 [[ "$saw_tool_running" == yes ]] || fail "the firewall tool was never seen running before the notice"
 say "notice window $window after $((SECONDS - started)) s"
 

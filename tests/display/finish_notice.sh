@@ -14,6 +14,8 @@ standin="$(realpath "$2")"
 work="$(realpath -m "$3")"
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 
+# Wine runs as the unprivileged user that owns the prefix (scripts/wine-user).
+as_user="$repo/scripts/wine-user"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 prefix="$work/display-prefix"
@@ -42,8 +44,8 @@ cleanup() {
     kill "$updater_pid" 2>/dev/null
   fi
   if [[ -d "$prefix" ]]; then
-    WINEPREFIX="$prefix" timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
-    WINEPREFIX="$prefix" timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
     # A prefix is some 700 MB: keep only what tells the run's story.
     [[ -f "$record" ]] && cp "$record" "$logs/firewall-record.txt"
     rm -rf "$prefix"
@@ -101,11 +103,11 @@ export DISPLAY="$display"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 timeout 45 "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
   fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
-wine_quiet() { timeout 20 "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
+wine_quiet() { timeout 20 "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
-timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
-timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
-"$wineserver" -p >/dev/null 2>&1 </dev/null
+timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
+"$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
 wine_quiet wineboot || fail "wineboot on $display failed"
 
 # A ZEMO workstation with the firewall tool registered on drive E:, version 1
@@ -117,9 +119,10 @@ mkdir -p "$tool_dir"
 cp "$standin" "$tool_dir/Firewall.exe"
 printf '[VERSION]\r\nVERSION=1\r\n' >"$tool_dir/instfire.ini"
 printf '[VERSION]\r\nVERSION=2\r\n' >"$scratch/data.vor"
+"$as_user" --own "$prefix/drive_e"
 rm -f "$record"
 
-(cd "$scratch" && exec "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
+(cd "$scratch" && exec "$as_user" "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
 updater_pid=$!
 started=$SECONDS
 

@@ -12,6 +12,22 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
 namespace {
 
+// The program runs elevated from a share or a delivery folder, and its current
+// directory holds the delivered configuration: a DLL of a system DLL's name
+// left in either folder must not be loaded when this process or USER32 loads
+// one on demand. From here on only the system directory is searched. Windows 7
+// without its loader update lacks SetDefaultDllDirectories; there, taking the
+// current directory out of the search is what can be done.
+void SearchSystemDirectoryOnly() {
+  using SetDefaultDllDirectoriesProc = BOOL(WINAPI*)(DWORD);
+  const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
+  // Through void(*)(): the one function-pointer type GCC lets a cast go through unremarked.
+  const auto setDefaultDllDirectories =
+      reinterpret_cast<SetDefaultDllDirectoriesProc>(reinterpret_cast<void (*)()>(found));
+  if (setDefaultDllDirectories != nullptr && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE) return;
+  SetDllDirectoryA("");
+}
+
 int ShowCommandFromStartup() {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -33,7 +49,9 @@ int ShowCommandFromStartup() {
 }  // namespace
 
 int main() {
-  // The run time takes the command line before anything else.
+  // Before anything is loaded on demand.
+  SearchSystemDirectoryOnly();
+  // Then the run time takes the command line, before the run itself.
   const char* commandLine = GetCommandLineA();
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   int result = 0;

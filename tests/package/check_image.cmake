@@ -33,12 +33,6 @@ foreach(import IN LISTS imports)
   endif()
 endforeach()
 
-# Two builds of one commit must be byte for byte the same: no link time.
-if(NOT headers MATCHES "Time/Date[ \t]+Thu Jan  1 00:00:00 1970")
-  string(REGEX MATCH "Time/Date[^\n]*" stamp "${headers}")
-  message(FATAL_ERROR "${IMAGE} carries a link time (${stamp})")
-endif()
-
 # The resource section, walked as Windows' loader walks it: type, then name,
 # then language, down to the data entry that gives the bytes' address and size.
 execute_process(COMMAND ${OBJDUMP} -h ${IMAGE} OUTPUT_VARIABLE sections)
@@ -65,6 +59,14 @@ function(read_le offset size out)  # a little-endian unsigned integer at a file 
   math(EXPR value "0x${value}")
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
+
+# Two builds of one commit must be byte for byte the same: no link time in the
+# file header (TimeDateStamp, 8 bytes into the header that e_lfanew points to).
+read_le(0x3c 4 pe_header)
+read_le(${pe_header}+8 4 link_time)
+if(NOT link_time EQUAL 0)
+  message(FATAL_ERROR "${IMAGE} carries a link time (${link_time} seconds after 1970)")
+endif()
 
 # The entry with `id` in the directory at `directory` (an offset within the
 # section); its target's offset, the subdirectory flag taken off.

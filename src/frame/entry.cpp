@@ -6,27 +6,12 @@
 
 #include "classlib/Forms.h"
 #include "frame/command_line.h"
+#include "frame/dll_search.h"
 #include "platform/win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLineTail, int showCommand);
 
 namespace {
-
-// The program runs elevated from a share or a delivery folder, and its current
-// directory holds the delivered configuration: a DLL of a system DLL's name
-// left in either folder must not be loaded when this process or USER32 loads
-// one on demand. From here on only the system directory is searched. Windows 7
-// without its loader update lacks SetDefaultDllDirectories; there, taking the
-// current directory out of the search is what can be done.
-void SearchSystemDirectoryOnly() {
-  using SetDefaultDllDirectoriesProc = BOOL(WINAPI*)(DWORD);
-  const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
-  // Through void(*)(): the one function-pointer type GCC lets a cast go through unremarked.
-  const auto setDefaultDllDirectories =
-      reinterpret_cast<SetDefaultDllDirectoriesProc>(reinterpret_cast<void (*)()>(found));
-  if (setDefaultDllDirectories != nullptr && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE) return;
-  SetDllDirectoryA("");
-}
 
 int ShowCommandFromStartup() {
   STARTUPINFOA startup{};
@@ -50,7 +35,7 @@ int ShowCommandFromStartup() {
 
 int main() {
   // Before anything is loaded on demand.
-  SearchSystemDirectoryOnly();
+  SearchSystemDirectoryOnly(FindSetDefaultDllDirectories());
   // Then the run time takes the command line, before the run itself.
   const char* commandLine = GetCommandLineA();
   const HINSTANCE instance = GetModuleHandleA(nullptr);

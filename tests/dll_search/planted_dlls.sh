@@ -89,7 +89,8 @@ for row in "program's folder|$program" "current directory|$delivery"; do
       echo "ok   control, planted in the $name: a program without the start-up call loads the planted $dll.dll"
     elif [[ $folder == "$delivery" ]]; then
       # Wine, like Windows' safe search order, looks in the current directory
-      # only after the system directory, which holds each of these names.
+      # only after the system directory, which holds each of these names;
+      # search_order_test plants a name that only the current directory holds.
       echo "note control, planted in the $name: the search does not reach the planted $dll.dll even without" \
         "the start-up call; the row below cannot fail for it under Wine"
     else

@@ -21,6 +21,8 @@ workstation_prepare() {
   mkdir -p "$tool_dir"
   cp "$WIN64_BUILD/tests/system/firewall_standin.exe" "$tool_dir/Firewall.exe"
   printf '[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=80,443\r\n' >"$tool_dir/instfire.ini"
+  # Wine's user must be able to replace the configuration, as the tool's user can.
+  "$repository/scripts/wine-user" --own "$prefix/drive_e"
 }
 
 # workstation_clear: every trace of the above and of a run.

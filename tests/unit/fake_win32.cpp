@@ -1,7 +1,5 @@
 #include "fake_win32.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +38,7 @@ std::string OrNull(LPCSTR text) { return text == nullptr ? "NULL" : text; }
 // call then fails as Windows fails it.
 bool Missing(const void* argument, const char* call, const char* name) {
   if (argument != nullptr) return false;
-  ADD_FAILURE() << call << " was given no " << name;
+  ReportBadArgument(std::string(call) + " was given no " + name);
   return true;
 }
 
@@ -200,7 +198,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
     return 0;
   }
   if (size == 0) {
-    ADD_FAILURE() << "GetPrivateProfileStringA was given a buffer of no characters";
+    ReportBadArgument("GetPrivateProfileStringA was given a buffer of no characters");
     return 0;
   }
   state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") + "] " +

@@ -20,7 +20,7 @@ int main() {
   const Outcome outcome = RunUpdater("", commandLine, "", INFINITE);
   for (const Box& box : outcome.boxes) std::printf("box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
   if (!outcome.ended) {
-    std::printf("could not start: %s\n", commandLine);
+    std::printf("could not start (error %lu): %s\n", outcome.startError, commandLine);
     return 2;
   }
   std::printf("exit code %lu\n", outcome.exitCode);

@@ -6,6 +6,7 @@
 
 #include "classlib/Forms.h"
 #include "frame/command_line.h"
+#include "frame/dll_search.h"
 #include "platform/win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLineTail, int showCommand);
@@ -33,7 +34,9 @@ int ShowCommandFromStartup() {
 }  // namespace
 
 int main() {
-  // The run time takes the command line before anything else.
+  // Before anything is loaded on demand.
+  SearchSystemDirectoryOnly(FindSetDefaultDllDirectories());
+  // Then the run time takes the command line, before the run itself.
   const char* commandLine = GetCommandLineA();
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   int result = 0;

@@ -14,6 +14,8 @@ standin="$(realpath "$2")"
 work="$(realpath -m "$3")"
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 
+# Wine runs as the unprivileged user that owns the prefix (scripts/wine-user).
+as_user="$repo/scripts/wine-user"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 prefix="$work/display-prefix"
@@ -26,6 +28,9 @@ notice='^Information$'
 
 xvfb_pid=""
 updater_pid=""
+# The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does the
+# wait for the notice.
+notice_limit=$(awk -v scale="${UPDATER_TEST_TIME_SCALE:-1}" 'BEGIN { if (!(scale > 0)) scale = 1; print int(25 * scale + 0.5) }')
 
 say() { echo "display_finish_notice: $*"; }
 fail() {
@@ -39,8 +44,8 @@ cleanup() {
     kill "$updater_pid" 2>/dev/null
   fi
   if [[ -d "$prefix" ]]; then
-    WINEPREFIX="$prefix" timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
-    WINEPREFIX="$prefix" timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
     # A prefix is some 700 MB: keep only what tells the run's story.
     [[ -f "$record" ]] && cp "$record" "$logs/firewall-record.txt"
     rm -rf "$prefix"
@@ -98,11 +103,11 @@ export DISPLAY="$display"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 timeout 45 "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
   fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
-wine_quiet() { timeout 20 "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
+wine_quiet() { timeout 20 "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
-timeout 10 "$wineserver" -k >/dev/null 2>&1 </dev/null
-timeout 10 "$wineserver" -w >/dev/null 2>&1 </dev/null
-"$wineserver" -p >/dev/null 2>&1 </dev/null
+timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
+"$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
 wine_quiet wineboot || fail "wineboot on $display failed"
 
 # A ZEMO workstation with the firewall tool registered on drive E:, version 1
@@ -114,9 +119,10 @@ mkdir -p "$tool_dir"
 cp "$standin" "$tool_dir/Firewall.exe"
 printf '[VERSION]\r\nVERSION=1\r\n' >"$tool_dir/instfire.ini"
 printf '[VERSION]\r\nVERSION=2\r\n' >"$scratch/data.vor"
+"$as_user" --own "$prefix/drive_e"
 rm -f "$record"
 
-(cd "$scratch" && exec "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
+(cd "$scratch" && exec "$as_user" "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
 updater_pid=$!
 started=$SECONDS
 
@@ -125,7 +131,7 @@ started=$SECONDS
 # while the tool still ran.
 window=""
 saw_tool_running=no
-while ((SECONDS - started < 25)); do
+while ((SECONDS - started < notice_limit)); do
   found="$(xdotool search --name "$notice" 2>/dev/null | head -n 1)"
   ended=no
   grep -q '^ended=' "$record" 2>/dev/null && ended=yes
@@ -140,7 +146,7 @@ while ((SECONDS - started < 25)); do
   kill -0 "$updater_pid" 2>/dev/null || break
   sleep 0.2
 done
-[[ -n "$window" ]] || fail "no \"Information\" window appeared within 25 s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
+[[ -n "$window" ]] || fail "no \"Information\" window appeared within $notice_limit s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
 [[ "$saw_tool_running" == yes ]] || fail "the firewall tool was never seen running before the notice"
 say "notice window $window after $((SECONDS - started)) s"
 
@@ -151,6 +157,21 @@ kill -0 "$updater_pid" 2>/dev/null || fail "Updater.exe ended while its notice w
 xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the notice closed by itself"
 timeout 10 import -window root "$shot" || fail "no screenshot"
 say "screenshot $shot"
+
+# The screenshot shows the notice, not an empty box or a black screen: the
+# box's region has the many colours of an icon and anti-aliased text, and its
+# text area (right of the icon, above the button) holds dark text on a light
+# background.
+eval "$(xdotool getwindowgeometry --shell "$window")" || fail "cannot read the notice's geometry"
+colours=$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:) ||
+  fail "cannot read the notice's region from the screenshot"
+((colours > 8)) || fail "the notice's region in the screenshot has only $colours colours: nothing drawn"
+text_area="$((WIDTH * 6 / 10))x$((HEIGHT / 2))+$((X + WIDTH * 3 / 10))+$Y"
+read -r darkest lightest < <(convert "$shot" -crop "$text_area" +repage -colorspace Gray \
+  -format '%[fx:int(100*minima)] %[fx:int(100*maxima)]\n' info:) || fail "cannot read the notice's text area"
+((darkest < 30 && lightest > 70)) ||
+  fail "no text in the notice's text area (darkest ${darkest}%, lightest ${lightest}%)"
+say "notice ${WIDTH}x${HEIGHT} at $X,$Y: $colours colours, text area from ${darkest}% to ${lightest}%"
 
 # With no window manager xdotool complains about the input focus: not ours.
 timeout 5 xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"

@@ -65,7 +65,7 @@ TEST_P(CommandLineTail, SelectsQuietMode) {
   const std::string commandLine = row.before + program + row.after;
   const Outcome outcome = RunUpdater(program, commandLine, directory);
 
-  ASSERT_TRUE(outcome.ended) << "still running at the time limit";
+  ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);
   if (row.noticeShown) {
     ASSERT_EQ(outcome.boxes.size(), 1u) << "command line [" << commandLine << "]";

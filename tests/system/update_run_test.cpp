@@ -58,7 +58,9 @@ struct Scenario {
   const char* delivered = nullptr;      // data.vor in the current directory
   DWORD deliveredAttributes = 0;
   const char* staleStaging = nullptr;  // C:\data.ini before the run
-  bool installedLocked = false;        // instfire.ini held open, shared with nobody, during the run
+  DWORD staleStagingAttributes = 0;
+  DWORD installedAttributes = 0;
+  bool installedLocked = false;  // instfire.ini held open, shared with nobody, during the run
   // What the run must leave.
   Installed installedAfter = Installed::Unchanged;
   Staging stagingAfter = Staging::Removed;
@@ -215,6 +217,16 @@ const Scenario kScenarios[] = {
      .installedLocked = true,
      .toolStarted = true,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+    // Windows refuses to replace a read-only configuration: reported, nothing
+    // replaced, the tool started all the same.
+    {.name = "InstalledReadOnly",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAttributes = FILE_ATTRIBUTE_READONLY,
+     .toolStarted = true,
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
     {.name = "ToolCannotStart",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe -q",
      .toolDirectory = kToolOnC,
@@ -240,6 +252,15 @@ const Scenario kScenarios[] = {
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .staleStaging = kStaleV99},
+    // A read-only leftover refuses the staging copy: the delivery counts as
+    // missing, the leftover goes and nothing is installed.
+    {.name = "StaleStagingFileReadOnly",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleStaging = kStaleV99,
+     .staleStagingAttributes = FILE_ATTRIBUTE_READONLY},
 
     // Registry values of a non-string type end the run through the failure display.
     {.name = "PlatformAsNumber",
@@ -298,15 +319,17 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
       ws::MakeDirectories(row.toolDirectory);
       if (row.toolProgram) ws::InstallTool(WindowsPathOf(STANDIN_PATH), row.toolDirectory);
       if (row.installed != nullptr) ws::WriteFile(InstalledPath(row), row.installed);
+      if (row.installedAttributes != 0) ws::SetAttributes(InstalledPath(row), row.installedAttributes);
     }
     const std::string caseDirectory = ws::CaseDirectory(row.name);
     ws::MakeDirectories(caseDirectory);
     if (row.delivered != nullptr) {
       const std::string delivered = caseDirectory + "\\data.vor";
       ws::WriteFile(delivered, row.delivered);
-      if (row.deliveredAttributes != 0) SetFileAttributesA(delivered.c_str(), row.deliveredAttributes);
+      if (row.deliveredAttributes != 0) ws::SetAttributes(delivered, row.deliveredAttributes);
     }
     if (row.staleStaging != nullptr) ws::WriteFile(ws::kStagingFile, row.staleStaging);
+    if (row.staleStagingAttributes != 0) ws::SetAttributes(ws::kStagingFile, row.staleStagingAttributes);
   }
 };
 
@@ -340,7 +363,7 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
   }
 
-  ASSERT_TRUE(outcome.ended) << "still running at the time limit";
+  ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);
 
   ASSERT_EQ(outcome.boxes.size(), row.boxes.size());

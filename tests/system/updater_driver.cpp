@@ -1,6 +1,7 @@
 #include "updater_driver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -48,14 +49,34 @@ Box ReadBox(HWND box, DWORD processId) {
   return read;
 }
 
+// Elapsed milliseconds from the performance counter, a monotonic clock of the
+// calling process, for the limit and for the failure message.
+class Stopwatch {
+ public:
+  Stopwatch() {
+    QueryPerformanceFrequency(&frequency_);
+    QueryPerformanceCounter(&start_);
+  }
+  DWORD ElapsedMs() const {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<DWORD>((now.QuadPart - start_.QuadPart) * 1000 / frequency_.QuadPart);
+  }
+
+ private:
+  LARGE_INTEGER frequency_{}, start_{};
+};
+
 }  // namespace
 
 Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
                    DWORD limitMs) {
   Outcome outcome;
+  outcome.limitMs = limitMs;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   unique_process_information updater;
+  const Stopwatch stopwatch;
   // The program name is given apart, so that the command line reaches the
   // updater exactly as written here, however odd its quoting.
   std::vector<char> modifiable(commandLine.begin(), commandLine.end());
@@ -63,12 +84,13 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   if (!CreateProcessA(executable.empty() ? nullptr : executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, 0,
                       nullptr, currentDirectory.empty() ? nullptr : currentDirectory.c_str(), &startup,
                       updater.put())) {
+    outcome.startError = GetLastError();
+    outcome.elapsedMs = stopwatch.ElapsedMs();
     return outcome;
   }
 
   const PROCESS_INFORMATION& process = updater.get();
   std::set<HWND> answered;
-  const DWORD startedAt = GetTickCount();
   for (;;) {
     const DWORD waited = WaitForSingleObject(process.hProcess, 5);
     BoxSearch search{process.dwProcessId, &answered, {}};
@@ -82,14 +104,33 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
       outcome.ended = true;
       break;
     }
-    if (GetTickCount() - startedAt > limitMs) {
+    if (limitMs != INFINITE && stopwatch.ElapsedMs() > limitMs) {
       TerminateProcess(process.hProcess, 99);
-      WaitForSingleObject(process.hProcess, 5000);
+      WaitForSingleObject(process.hProcess, ScaledMs(kKillWaitMs));
       break;
     }
   }
+  outcome.elapsedMs = stopwatch.ElapsedMs();
   GetExitCodeProcess(process.hProcess, &outcome.exitCode);
   return outcome;
+}
+
+std::string Unfinished(const Outcome& outcome) {
+  if (outcome.ended) return "";
+  if (outcome.startError != ERROR_SUCCESS) {
+    return "CreateProcessA failed after " + std::to_string(outcome.elapsedMs) + " ms, error " +
+           std::to_string(outcome.startError);
+  }
+  return "still running after " + std::to_string(outcome.elapsedMs) + " ms, at the time limit of " +
+         std::to_string(outcome.limitMs) + " ms";
+}
+
+DWORD ScaledMs(DWORD ms) {
+  const char* scale = std::getenv("UPDATER_TEST_TIME_SCALE");
+  const double factor = scale != nullptr ? std::atof(scale) : 1.0;
+  if (!(factor > 0)) return ms;
+  const double scaled = ms * factor;
+  return scaled >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(scaled);
 }
 
 std::string WindowsPathOf(const std::string& unixPath) {

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/handles.h"
+#include "updater_driver.h"
 
 namespace Workstation {
 namespace {
@@ -14,10 +16,46 @@ const char* const kBlankFolder = "C:\\Updater System";
 const char* const kCases = "C:\\UpdaterSystem\\cases";
 const char* const kToolTrees[] = {"C:\\APP", "E:\\APP"};
 
+// A set-up or clean-up step that did not do its work ends the case: a case in
+// which the program must change nothing would otherwise pass on a workstation
+// that was never set up.
+[[noreturn]] void StepFailed(const std::string& step, DWORD error) {
+  throw std::runtime_error("set-up step failed: " + step + ": error " + std::to_string(error));
+}
+void Check(BOOL done, const std::string& step) {
+  if (!done) StepFailed(step, GetLastError());
+}
+void CheckRegistry(LONG status, const std::string& step) {
+  if (status != ERROR_SUCCESS) StepFailed(step, static_cast<DWORD>(status));
+}
+// Removing what is not there is no failure.
+bool Absent(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A program that has just ended can still hold its image and its current
+// directory for a moment while the system lets go of it, the longer the
+// busier the machine: replacing or removing them is then refused (sharing
+// violation), or a removal is left pending and refuses the next copy (access
+// denied). Such a step is tried again for a while; a refusal that lasts is
+// reported like any other.
+template <class Step>
+void Settled(
+    Step step, const std::string& name, bool (*ignored)(DWORD) = [](DWORD) { return false; }) {
+  const DWORD deadline = GetTickCount() + ScaledMs(kSettleMs);
+  for (;;) {
+    if (step()) return;
+    const DWORD error = GetLastError();
+    if (ignored(error)) return;
+    const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                         error == ERROR_DIR_NOT_EMPTY || error == ERROR_LOCK_VIOLATION;
+    if (!passing || static_cast<LONG>(GetTickCount() - deadline) >= 0) StepFailed(name, error);
+    Sleep(50);
+  }
+}
+
 // Read-only files are not deleted, even by root under Wine: clear the marks first.
 void RemoveFile(const std::string& path) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(path.c_str());
+  Settled([&] { return DeleteFileA(path.c_str()) != FALSE; }, "DeleteFileA " + path, Absent);
 }
 
 struct FindHandle {
@@ -28,27 +66,43 @@ struct FindHandle {
 };
 
 void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found{};
-  const FindHandle search{FindFirstFileA((path + "\\*").c_str(), &found)};
-  if (search.handle != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path + "\\" + name);
-      } else {
-        RemoveFile(path + "\\" + name);
-      }
-    } while (FindNextFileA(search.handle, &found));
+  {
+    WIN32_FIND_DATAA found{};
+    const FindHandle search{FindFirstFileA((path + "\\*").c_str(), &found)};
+    if (search.handle != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(path + "\\" + name);
+        } else {
+          RemoveFile(path + "\\" + name);
+        }
+      } while (FindNextFileA(search.handle, &found));
+    }
   }
-  RemoveDirectoryA(path.c_str());
+  Settled([&] { return RemoveDirectoryA(path.c_str()) != FALSE; }, "RemoveDirectoryA " + path, Absent);
+}
+
+std::string RootName(HKEY root) { return root == HKEY_LOCAL_MACHINE ? "HKLM\\" : "HKCU\\"; }
+
+void DeleteKeyTree(HKEY root, const char* key) {
+  const LONG status = RegDeleteTreeA(root, key);
+  if (status != ERROR_FILE_NOT_FOUND) CheckRegistry(status, "RegDeleteTreeA " + RootName(root) + key);
 }
 
 void SetValue(HKEY root, const char* key, const char* name, DWORD type, const std::string& data) {
+  const std::string where = RootName(root) + key;
   unique_hkey opened;
-  RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr);
-  RegSetValueExA(opened.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                 static_cast<DWORD>(data.size()));
+  CheckRegistry(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr),
+                "RegCreateKeyExA " + where);
+  CheckRegistry(RegSetValueExA(opened.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size())),
+                "RegSetValueExA " + where + " " + name);
+}
+
+void CopyTo(const std::string& from, const std::string& to) {
+  Settled([&] { return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE; }, "CopyFileA " + from + " " + to);
 }
 
 }  // namespace
@@ -56,9 +110,9 @@ void SetValue(HKEY root, const char* key, const char* name, DWORD type, const st
 void Prepare(const std::string& updaterPath) {
   MakeDirectories(kPlainFolder);
   MakeDirectories(kBlankFolder);
-  CopyFileA(updaterPath.c_str(), PlainUpdater().c_str(), FALSE);
-  CopyFileA(updaterPath.c_str(), UpdaterInBlankFolder().c_str(), FALSE);
-  SetEnvironmentVariableA("FIREWALL_RECORD", kRecord);
+  CopyTo(updaterPath, PlainUpdater());
+  CopyTo(updaterPath, UpdaterInBlankFolder());
+  Check(SetEnvironmentVariableA("FIREWALL_RECORD", kRecord), "SetEnvironmentVariableA FIREWALL_RECORD");
 }
 
 std::string PlainUpdater() { return std::string(kPlainFolder) + "\\Updater.exe"; }
@@ -71,12 +125,15 @@ void Dismantle() {
 }
 
 void Clear() {
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, kPlatformKey);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, kPlatformKey);
   // The autostart key belongs to the machine: only our value goes, and the
   // key stays even when a case removed it.
   unique_hkey autostart;
-  RegCreateKeyExA(HKEY_CURRENT_USER, kAutostartKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, autostart.put(), nullptr);
-  RegDeleteValueA(autostart.get(), "Firewall.exe");
+  CheckRegistry(RegCreateKeyExA(HKEY_CURRENT_USER, kAutostartKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                autostart.put(), nullptr),
+                std::string("RegCreateKeyExA HKCU\\") + kAutostartKey);
+  const LONG removed = RegDeleteValueA(autostart.get(), "Firewall.exe");
+  if (removed != ERROR_FILE_NOT_FOUND) CheckRegistry(removed, "RegDeleteValueA Firewall.exe");
   RemoveFile(kStagingFile);
   RemoveFile(kRecord);
   for (const char* tree : kToolTrees) RemoveTree(tree);
@@ -91,7 +148,7 @@ void SetToolCommandLine(DWORD type, const std::string& data) {
   SetValue(HKEY_CURRENT_USER, kAutostartKey, "Firewall.exe", type, data);
 }
 
-void DeleteAutostartKey() { RegDeleteTreeA(HKEY_CURRENT_USER, kAutostartKey); }
+void DeleteAutostartKey() { DeleteKeyTree(HKEY_CURRENT_USER, kAutostartKey); }
 
 bool AutostartKeyExists() {
   unique_hkey opened;
@@ -100,7 +157,20 @@ bool AutostartKeyExists() {
 
 std::string CaseDirectory(const std::string& name) { return std::string(kCases) + "\\" + name; }
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void WriteFile(const std::string& path, const std::string& bytes) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) StepFailed("CreateFileA " + path, GetLastError());
+  DWORD written = 0;
+  const BOOL wrote = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!wrote || written != bytes.size()) StepFailed("WriteFile " + path, wrote ? ERROR_WRITE_FAULT : error);
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+  Check(SetFileAttributesA(path.c_str(), attributes), "SetFileAttributesA " + path);
+}
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -110,14 +180,19 @@ std::string ReadFile(const std::string& path) {
 }
 
 void MakeDirectories(const std::string& path) {
+  auto make = [](const std::string& folder) {
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      StepFailed("CreateDirectoryA " + folder, GetLastError());
+    }
+  };
   for (std::size_t slash = path.find('\\', 3); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
-    CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+    make(path.substr(0, slash));
   }
-  CreateDirectoryA(path.c_str(), nullptr);
+  make(path);
 }
 
 void InstallTool(const std::string& standinPath, const std::string& directory) {
-  CopyFileA(standinPath.c_str(), (directory + "\\Firewall.exe").c_str(), FALSE);
+  CopyTo(standinPath, directory + "\\Firewall.exe");
 }
 
 std::map<std::string, std::vector<std::string>> ToolRecord() {

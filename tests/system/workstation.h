@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Every step that sets up or clears the workstation checks its result and
+// throws std::runtime_error naming the step and Win32's error code: the case
+// then fails instead of running on a workstation it did not describe.
 namespace Workstation {
 
 inline const char* const kRoot = "C:\\UpdaterSystem";
@@ -37,6 +40,7 @@ bool AutostartKeyExists();
 std::string CaseDirectory(const std::string& name);
 
 void WriteFile(const std::string& path, const std::string& bytes);
+void SetAttributes(const std::string& path, DWORD attributes);
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void MakeDirectories(const std::string& path);  // every folder on the path

@@ -30,6 +30,17 @@ std::string Hex(DWORD value) {
 }
 
 std::string Quoted(LPCSTR text) { return text == nullptr ? "NULL" : "\"" + std::string(text) + "\""; }
+std::string OrNull(LPCSTR text) { return text == nullptr ? "NULL" : text; }
+
+// The doubles check what Windows requires of their arguments: a program that
+// hands one a null pointer where Windows needs a value fails its test with
+// the call and the argument named, instead of crashing the test run. The
+// call then fails as Windows fails it.
+bool Missing(const void* argument, const char* call, const char* name) {
+  if (argument != nullptr) return false;
+  ReportBadArgument(std::string(call) + " was given no " + name);
+  return true;
+}
 
 FakeWin32 state;
 std::vector<std::string> handles;  // an open key handle is 1 + its index here
@@ -116,6 +127,9 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
                               std::to_string(reserved) + ", " + Quoted(keyClass) + ", " + std::to_string(options) +
                               ", " + Hex(access) + ", " + (security ? "security" : "NULL") + ", " +
                               (result ? "&key" : "NULL") + ", " + (disposition ? "&disposition" : "NULL") + ")");
+  if (Missing(subKey, "RegCreateKeyExA", "key path") || Missing(result, "RegCreateKeyExA", "place for the key")) {
+    return ERROR_INVALID_PARAMETER;
+  }
   state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) + " " +
                                 std::to_string(options));
   if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
@@ -129,6 +143,9 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY 
   PauseAllocationFailures pause;
   state.registryLog.push_back("RegOpenKeyExA(" + RootName(key) + ", " + Quoted(subKey) + ", " +
                               std::to_string(options) + ", " + Hex(access) + ", " + (result ? "&key" : "NULL") + ")");
+  if (Missing(result, "RegOpenKeyExA", "place for the key")) return ERROR_INVALID_PARAMETER;
+  // A null path opens the key itself, as an empty one does.
+  if (subKey == nullptr) subKey = "";
   state.registryCalls.push_back("RegOpenKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access));
   if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
@@ -143,6 +160,11 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
                               (reserved ? "reserved" : "NULL") + ", " + (type ? "&type" : "NULL") + ", " +
                               (data ? "buffer" : "NULL") + ", " +
                               (size ? "size=" + std::to_string(*size) : std::string("NULL")) + ")");
+  // The program reads a value's type and size with every query.
+  if (Missing(valueName, "RegQueryValueExA", "value name") || Missing(type, "RegQueryValueExA", "place for the type") ||
+      Missing(size, "RegQueryValueExA", "place for the size")) {
+    return ERROR_INVALID_PARAMETER;
+  }
   state.registryCalls.push_back(std::string("RegQueryValueExA ") + valueName + (data ? " data" : " size"));
   auto& values = state.keys[RootName(key)];
   auto found = values.find(valueName);
@@ -170,6 +192,15 @@ LONG RegCloseKey(HKEY key) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
   PauseAllocationFailures pause;
+  if (Missing(section, "GetPrivateProfileStringA", "section") || Missing(key, "GetPrivateProfileStringA", "key") ||
+      Missing(defaultText, "GetPrivateProfileStringA", "default") ||
+      Missing(buffer, "GetPrivateProfileStringA", "buffer") || Missing(fileName, "GetPrivateProfileStringA", "file")) {
+    return 0;
+  }
+  if (size == 0) {
+    ReportBadArgument("GetPrivateProfileStringA was given a buffer of no characters");
+    return 0;
+  }
   state.profileCalls.push_back(std::string(section) + " " + key + " [" + (defaultText ? defaultText : "(null)") + "] " +
                                std::to_string(size) + " " + fileName);
   auto found = state.profiles.find(fileName);
@@ -181,18 +212,21 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   PauseAllocationFailures pause;
+  if (Missing(existing, "CopyFileA", "source") || Missing(target, "CopyFileA", "target")) return FALSE;
   state.fileCalls.push_back(std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists));
   return state.copyFails ? FALSE : TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   PauseAllocationFailures pause;
+  if (Missing(path, "SetFileAttributesA", "path")) return FALSE;
   state.fileCalls.push_back(std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes));
   return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR path) {
   PauseAllocationFailures pause;
+  if (Missing(path, "DeleteFileA", "path")) return FALSE;
   state.fileCalls.push_back(std::string("DeleteFileA ") + path);
   return TRUE;
 }
@@ -201,17 +235,25 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
   PauseAllocationFailures pause;
+  // Windows needs a command line when no program is named, and both records.
+  if ((application == nullptr && Missing(commandLine, "CreateProcessA", "command line")) ||
+      Missing(startupInfo, "CreateProcessA", "start-up record") ||
+      Missing(processInformation, "CreateProcessA", "process record")) {
+    return FALSE;
+  }
+  // A null working directory is Windows' "the caller's own": recorded as NULL
+  // for the tests to see.
   state.fileCalls.push_back(std::string("CreateProcessA ") + (application ? application : "(null)") + " " +
-                            commandLine + " " + std::to_string(processAttributes != nullptr) +
+                            OrNull(commandLine) + " " + std::to_string(processAttributes != nullptr) +
                             std::to_string(threadAttributes != nullptr) + std::to_string(inheritHandles) + " " +
                             std::to_string(flags) + " " + std::to_string(environment != nullptr) + " " +
-                            currentDirectory);
-  state.startedCommandLine = commandLine;
-  state.startedDirectory = currentDirectory;
+                            OrNull(currentDirectory));
+  state.startedCommandLine = OrNull(commandLine);
+  state.startedDirectory = OrNull(currentDirectory);
   state.startedWith = *startupInfo;
   state.processRecordZeroOnEntry = processInformation->hProcess == nullptr && processInformation->hThread == nullptr &&
                                    processInformation->dwProcessId == 0 && processInformation->dwThreadId == 0;
-  if (state.overwriteCommandLine && commandLine[0] != '\0') commandLine[0] = '#';
+  if (state.overwriteCommandLine && commandLine != nullptr && commandLine[0] != '\0') commandLine[0] = '#';
   if (state.startFails) return FALSE;
   processInformation->hProcess = reinterpret_cast<HANDLE>(0x100);
   processInformation->hThread = reinterpret_cast<HANDLE>(0x200);
@@ -235,6 +277,7 @@ BOOL CloseHandle(HANDLE handle) {
 LPSTR GetCommandLineA() { return state.commandLine.data(); }
 
 void GetStartupInfoA(LPSTARTUPINFOA info) {
+  if (Missing(info, "GetStartupInfoA", "start-up record")) return;
   const DWORD size = info->cb;
   *info = STARTUPINFOA{};
   info->cb = size;
@@ -250,6 +293,9 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   PauseAllocationFailures pause;
+  // Windows shows no text for a null one and "Error" as the caption: the
+  // program always names both.
+  if (Missing(text, "MessageBoxA", "text") || Missing(caption, "MessageBoxA", "caption")) return 0;
   state.boxes.push_back({owner, text, caption, type});
   return 1;
 }

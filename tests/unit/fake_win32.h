@@ -100,6 +100,11 @@ std::string OutcomeWhenAllocationFails(int n, bool exhausted, Run&& run) {
   return outcome;
 }
 
+// How a double reports an argument that Windows would refuse or crash on (a
+// null where a value is needed): the unit tests fail the running test with
+// it, the fuzz targets stop on it. Each harness links its own.
+void ReportBadArgument(const std::string& what);
+
 // The state every fake reads and writes; reset by each test that uses it.
 FakeWin32& Fake();
 void ResetFake();

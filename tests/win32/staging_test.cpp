@@ -41,27 +41,53 @@ TEST_F(Staging, CopyIntoAMissingDirectoryFails) {
   EXPECT_FALSE(CopyReplacing(delivered.c_str(), (folder / "APP\\FIREWALL\\instfire.ini").c_str()));
 }
 
-// A delivered configuration marked read-only and hidden hands its marks to
-// the copy; the reset clears them, so the delete can remove it.
-TEST_F(Staging, CopyCarriesTheMarksAndTheResetClearsThem) {
+// Windows refuses to replace a read-only file: the copy fails and the file
+// keeps its bytes. (Wine refuses it only when not run as root, as here.)
+TEST_F(Staging, CopyOntoAReadOnlyTargetFailsAndLeavesIt) {
   WriteFileBytes(delivered, "[VERSION]\r\nVERSION=2\r\n");
-  ASSERT_TRUE(SetFileAttributesA(delivered.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  WriteFileBytes(staging, "left from an earlier run");
+  ASSERT_TRUE(SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(CopyReplacing(delivered.c_str(), staging.c_str()));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(ReadFileBytes(staging), "left from an earlier run");
+}
+
+struct MarksCase {
+  const char* name;
+  DWORD marks;    // on the delivered configuration
+  DWORD carried;  // what the copy must carry at least
+  friend void PrintTo(const MarksCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Marks : public Staging, public testing::WithParamInterface<MarksCase> {};
+
+// A delivered configuration's marks travel with the copy; the reset clears
+// them, so the delete can remove it.
+TEST_P(Marks, TravelWithTheCopyAndTheResetClearsThem) {
+  const DWORD kMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  WriteFileBytes(delivered, "[VERSION]\r\nVERSION=2\r\n");
+  ASSERT_TRUE(SetFileAttributesA(delivered.c_str(), GetParam().marks));
 
   EXPECT_TRUE(CopyReplacing(delivered.c_str(), staging.c_str()));
-  const DWORD copied = GetFileAttributesA(staging.c_str());
-  EXPECT_EQ(copied & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-            DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
+  EXPECT_EQ(GetFileAttributesA(staging.c_str()) & GetParam().carried, GetParam().carried);
 
   ResetAttributes(staging.c_str());
   // Wine reports every plain file as marked for archiving; what matters is
   // that no read-only, hidden or system mark is left.
-  EXPECT_EQ(
-      GetFileAttributesA(staging.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
-      0u);
+  EXPECT_EQ(GetFileAttributesA(staging.c_str()) & kMarks, 0u);
 
   DeleteStagingFile(staging.c_str());
   EXPECT_FALSE(FileExists(staging));
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, Marks,
+                         testing::Values(MarksCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+                                         MarksCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+                                         // Windows carries both. Wine, run by a user who may not
+                                         // mark a file once it is read-only, carries only that mark.
+                                         MarksCase{"ReadOnlyAndHidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+                                                   FILE_ATTRIBUTE_READONLY}),
+                         [](const testing::TestParamInfo<MarksCase>& info) { return info.param.name; });
 
 TEST_F(Staging, DeleteRemovesTheFileAndIgnoresAMissingOne) {
   WriteFileBytes(staging, "x");

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# scripts/sign with a throwaway CA and code-signing certificate made here:
+# signed copies of the win64 and win32 builds verify against that CA, are the
+# unsigned builds again with the signature removed, a changed byte breaks the
+# signature, and the signed win64 build runs one whole update under Wine.
+#   tests/signing/sign_test.sh   (after the win64 and win32 builds; uses the test prefix)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+export WIN64_BUILD=$PWD/build/win64
+source tests/package/whole_update.sh
+
+work=$(mktemp -d /tmp/updater-signing.XXXXXX)
+delivery=$prefix/drive_c/UpdaterSigned
+cleanup() { rm -rf "$work" "$delivery"; workstation_clear; }
+trap cleanup EXIT
+
+# The CA, and a certificate for code signing that it issued, in a .pfx whose
+# password travels as the signing script expects it: in the environment.
+export UPDATER_SIGN_PASSWORD="throwaway pass $RANDOM"
+cd "$work"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Updater Test CA" -keyout ca.key -out ca.pem \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Updater Test Signer" -keyout signer.key -out signer.csr 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >signer.ext
+openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile signer.ext \
+  -out signer.pem 2>/dev/null
+openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -passout env:UPDATER_SIGN_PASSWORD \
+  -out signer.pfx
+cd - >/dev/null
+
+failures=0
+fail() { echo "FAILED $*"; failures=$((failures + 1)); }
+for build in win64 win32; do
+  copy=$work/Updater-$build.exe
+  cp "build/$build/Updater.exe" "$copy"
+  scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build: scripts/sign"; continue; }
+  if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
+    echo "ok   $build: signed, verified against the test CA"
+  else
+    fail "$build: the signature does not verify:"
+    echo "$verified"
+  fi
+  grep -q "Message digest algorithm *: SHA256" <<<"$verified" || fail "$build: not a SHA-256 digest"
+  # What an admin does to compare a signed file with a build of its sources.
+  osslsigncode remove-signature -in "$copy" -out "$work/unsigned-$build.exe" >/dev/null 2>&1 || true
+  if cmp -s "$work/unsigned-$build.exe" "build/$build/Updater.exe"; then
+    echo "ok   $build: with the signature removed, the unsigned build byte for byte"
+  else
+    fail "$build: with the signature removed, not the unsigned build"
+  fi
+  # One byte changed in the middle of the code.
+  broken=$work/Updater-$build-changed.exe
+  cp "$copy" "$broken"
+  offset=$(($(stat -c %s "$broken") / 3))
+  byte=$(od -An -tu1 -j "$offset" -N1 "$broken" | tr -d ' ')
+  printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$broken" bs=1 seek="$offset" conv=notrunc status=none
+  if osslsigncode verify -in "$broken" -CAfile "$work/ca.pem" >/dev/null 2>&1; then
+    fail "$build: a changed byte still verifies"
+  else
+    echo "ok   $build: one changed byte breaks the signature"
+  fi
+done
+# Refusals: nothing signed, the image left as it was.
+refusal() {  # name, password, scripts/sign options...
+  local name=$1 password=$2
+  shift 2
+  cp build/win32/Updater.exe "$work/refused.exe"
+  if UPDATER_SIGN_PASSWORD=$password scripts/sign "$work/signer.pfx" "$@" --image "$work/refused.exe" >/dev/null 2>&1 ||
+    ! cmp -s build/win32/Updater.exe "$work/refused.exe"; then
+    fail "$name: signed, or changed the image"
+  else
+    echo "ok   $name: nothing signed, the image as it was"
+  fi
+}
+refusal "a wrong password" wrong
+# Nothing listens on the discard port here: the time-stamp server is asked and fails.
+refusal "an unreachable time-stamp server" "$UPDATER_SIGN_PASSWORD" --timestamp http://127.0.0.1:9/
+
+# The signed program does its whole work.
+rm -rf "$delivery" && mkdir -p "$delivery"
+cp "$work/Updater-win64.exe" "$delivery/Updater.exe"
+workstation_prepare
+outcome=$(run_update 'C:\UpdaterSigned\Updater.exe' "$delivery" 2>/dev/null)
+if why=$(updated "$outcome"); then
+  echo "ok   the signed win64 build ran one whole update"
+else
+  fail "the signed win64 build: $why"
+fi
+exit $((failures > 0))

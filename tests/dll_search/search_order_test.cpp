@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/dll_search.h"
+#include "updater_driver.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ const Row kRows[] = {
 };
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
-
-// The build tree's path as Wine's drive Z: sees it.
-std::string WindowsPathOf(std::string unixPath) {
-  for (char& c : unixPath) c = c == '/' ? '\\' : c;
-  return "Z:" + unixPath;
-}
 
 class PlantedDll : public testing::TestWithParam<Row> {
  protected:

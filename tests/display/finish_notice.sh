@@ -28,9 +28,10 @@ notice='^Information$'
 
 xvfb_pid=""
 updater_pid=""
-# The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does the
-# wait for the notice.
-notice_limit=$(awk -v scale="${UPDATER_TEST_TIME_SCALE:-1}" 'BEGIN { if (!(scale > 0)) scale = 1; print int(25 * scale + 0.5) }')
+# The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does every
+# wait and limit here.
+source "$repo/tests/display/box_on_screen.sh"
+notice_limit=$(scaled 25)
 
 say() { echo "display_finish_notice: $*"; }
 fail() {
@@ -44,8 +45,8 @@ cleanup() {
     kill "$updater_pid" 2>/dev/null
   fi
   if [[ -d "$prefix" ]]; then
-    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
-    WINEPREFIX="$prefix" timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout "$(scaled 10)" "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" timeout "$(scaled 10)" "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
     # A prefix is some 700 MB: keep only what tells the run's story.
     [[ -f "$record" ]] && cp "$record" "$logs/firewall-record.txt"
     rm -rf "$prefix"
@@ -75,9 +76,10 @@ for n in $(seq 91 140); do
   [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 </dev/null &
   xvfb_pid=$!
-  for _ in $(seq 50); do
+  waited=$SECONDS
+  while ((SECONDS - waited < $(scaled 5))); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
-    if DISPLAY=":$n" timeout 2 xdotool getdisplaygeometry >/dev/null 2>&1; then
+    if DISPLAY=":$n" timeout "$(scaled 2)" xdotool getdisplaygeometry >/dev/null 2>&1; then
       display=":$n"
       break 2
     fi
@@ -101,12 +103,12 @@ export DISPLAY="$display"
 # shows its windows nowhere (Graphics=null). The display driver is chosen when
 # the prefix's desktop starts, so the server is restarted after the change.
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-timeout 45 "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
+timeout "$(scaled 400)" "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
   fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
-wine_quiet() { timeout 20 "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
+wine_quiet() { timeout "$(scaled 20)" "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
-timeout 10 "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
-timeout 10 "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
+timeout "$(scaled 10)" "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+timeout "$(scaled 10)" "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
 "$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
 wine_quiet wineboot || fail "wineboot on $display failed"
 
@@ -155,28 +157,18 @@ say "notice window $window after $((SECONDS - started)) s"
 sleep 1
 kill -0 "$updater_pid" 2>/dev/null || fail "Updater.exe ended while its notice was open"
 xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the notice closed by itself"
-timeout 10 import -window root "$shot" || fail "no screenshot"
+timeout "$(scaled 10)" import -window root "$shot" || fail "no screenshot"
 say "screenshot $shot"
-
-# The screenshot shows the notice, not an empty box or a black screen: the
-# box's region has the many colours of an icon and anti-aliased text, and its
-# text area (right of the icon, above the button) holds dark text on a light
-# background.
+# The screenshot shows the notice, drawn (tests/display/box_on_screen.sh).
 eval "$(xdotool getwindowgeometry --shell "$window")" || fail "cannot read the notice's geometry"
-colours=$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:) ||
-  fail "cannot read the notice's region from the screenshot"
-((colours > 8)) || fail "the notice's region in the screenshot has only $colours colours: nothing drawn"
-text_area="$((WIDTH * 6 / 10))x$((HEIGHT / 2))+$((X + WIDTH * 3 / 10))+$Y"
-read -r darkest lightest < <(convert "$shot" -crop "$text_area" +repage -colorspace Gray \
-  -format '%[fx:int(100*minima)] %[fx:int(100*maxima)]\n' info:) || fail "cannot read the notice's text area"
-((darkest < 30 && lightest > 70)) ||
-  fail "no text in the notice's text area (darkest ${darkest}%, lightest ${lightest}%)"
-say "notice ${WIDTH}x${HEIGHT} at $X,$Y: $colours colours, text area from ${darkest}% to ${lightest}%"
+check_box_drawn "$shot" "${WIDTH}x${HEIGHT}+${X}+${Y}" || fail "$box_problem"
+say "notice: $box_summary"
 
 # With no window manager xdotool complains about the input focus: not ours.
-timeout 5 xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"
+timeout "$(scaled 5)" xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"
 exit_code=""
-for _ in $(seq 50); do
+pressed=$SECONDS
+while ((SECONDS - pressed < $(scaled 10))); do
   if ! kill -0 "$updater_pid" 2>/dev/null; then
     wait "$updater_pid"
     exit_code=$?
@@ -184,7 +176,7 @@ for _ in $(seq 50); do
   fi
   sleep 0.2
 done
-[[ -n "$exit_code" ]] || fail "Updater.exe still runs 10 s after OK was pressed"
+[[ -n "$exit_code" ]] || fail "Updater.exe still runs $(scaled 10) s after OK was pressed"
 updater_pid=""
 [[ "$exit_code" == 0 ]] || fail "Updater.exe exit code $exit_code, expected 0"
 

@@ -14,7 +14,14 @@
 # - Windows' known DLLs, which Windows maps from the system directory without
 #   any search. Wine has no such list, and resolves its own DLLs' delayed
 #   imports (imm32.dll's of ole32.dll) through the default search, past the
-#   program's default DLL directories.
+#   program's default DLL directories;
+# - the other DLLs that Wine's own DLLs take in through a delayed import:
+#   uxtheme.dll's of msimg32.dll, resolved when a themed box gets painted,
+#   which with no display happens or not before the box is answered. Windows
+#   resolves such an import through the process's default DLL directories,
+#   the system directory alone after the start-up call; Wine through the
+#   default search. The name is always planted and always keeps Wine's order,
+#   so that neither the names nor the result depend on the timing.
 set -euo pipefail
 updater=$1 planted=$2 probe=$3
 export WIN64_BUILD=$4
@@ -49,9 +56,13 @@ echo "== a whole update, nothing planted"
 workstation_prepare
 baseline=$(WINEDEBUG=+pid,+loaddll run_update "$updater_path" "$delivery" 2>"$root/trace.txt")
 updated "$baseline" || { echo "FAILED: the run without planted DLLs is not a whole update"; exit 1; }
-mapfile -t loaded < <(loaded_by_program c:/UpdaterDllSearch/program/Updater.exe <"$root/trace.txt")
-((${#loaded[@]} > 0)) || { echo "FAILED: no DLL seen in the trace"; exit 1; }
-echo "loaded: ${loaded[*]}"
+# Names that Wine's own DLLs load late through a delayed import, whether or
+# not this run got that far.
+late=(msimg32)
+mapfile -t loaded < <({ loaded_by_program c:/UpdaterDllSearch/program/Updater.exe <"$root/trace.txt" &&
+  printf '%s.dll\n' "${late[@]}"; } | sort -u)
+((${#loaded[@]} > ${#late[@]})) || { echo "FAILED: no DLL seen in the trace"; exit 1; }
+echo "loaded, with Wine's late loads: ${loaded[*]}"
 
 (cd "$delivery" && WINEDEBUG=+pid,+loaddll wine_run 'C:\UpdaterDllSearch\program\load_probe.exe' 2>"$root/trace.txt") || true
 mapfile -t at_start < <(loaded_by_program c:/UpdaterDllSearch/program/load_probe.exe <"$root/trace.txt")
@@ -61,7 +72,8 @@ known=(advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp im
   nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shcore shell32 shlwapi user32 wldap32 ws2_32)
 overridden=()
 for dll in "${loaded[@]}"; do
-  [[ " ${at_start[*]} " == *" $dll "* || " ${known[*]} " == *" ${dll%.dll} "* ]] || overridden+=("${dll%.dll}")
+  [[ " ${at_start[*]} " == *" $dll "* || " ${known[*]} ${late[*]} " == *" ${dll%.dll} "* ]] ||
+    overridden+=("${dll%.dll}")
 done
 ((${#overridden[@]} > 0)) || { echo "FAILED: no DLL is loaded after start-up: nothing to plant"; exit 1; }
 overrides="$(IFS=,; echo "${overridden[*]}")=n,b"

@@ -146,7 +146,8 @@ const Scenario kScenarios[] = {
      .installedAfter = Installed::Delivered,
      .toolStarted = true,
      .boxes = {kFinished}},
-    // The notice waits for a tool that runs for a while.
+    // The notice waits for a tool that runs for a while (longer on a slower
+    // machine: the stand-in scales its sleep as the tests scale their waits).
     {.name = "NoticeAfterToolEnded",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe --sleep=1500",
      .toolDirectory = kToolOnC,

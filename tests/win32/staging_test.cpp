@@ -7,6 +7,7 @@
 #include "open_handles.h"
 #include "scratch.h"
 #include "update/staging.h"
+#include "updater_driver.h"
 
 namespace {
 
@@ -157,7 +158,8 @@ struct FailedStartCase {
 class FailedStart : public Relaunch, public testing::WithParamInterface<FailedStartCase> {};
 
 // Nothing runs, nothing is awaited: false at once, well before the program
-// would have ended had it been started.
+// would have ended had it been started. Both times scale with the machine
+// (UPDATER_TEST_TIME_SCALE), as every wait of these tests does.
 TEST_P(FailedStart, ReturnsFalseAtOnce) {
   const std::string program = GetParam().missingProgram ? folder / "APP FIREWALL\\Firewall.exe" : Helper();
   const std::string directory = GetParam().missingDirectory ? folder / "NO SUCH DIRECTORY\\" : toolDirectory + "\\";
@@ -165,9 +167,10 @@ TEST_P(FailedStart, ReturnsFalseAtOnce) {
   ASSERT_GT(handles, 0);
   long milliseconds = 0;
 
-  EXPECT_FALSE(Run("\"" + program + "\" --record=" + record + " --sleep=3000", directory, milliseconds));
+  const std::string sleep = " --sleep=" + std::to_string(ScaledMs(3000));
+  EXPECT_FALSE(Run("\"" + program + "\" --record=" + record + sleep, directory, milliseconds));
 
-  EXPECT_LT(milliseconds, 2000);
+  EXPECT_LT(milliseconds, static_cast<long>(ScaledMs(2000)));
   EXPECT_FALSE(FileExists(record));
   EXPECT_EQ(OpenHandles(), handles);
 }

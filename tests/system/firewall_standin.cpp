@@ -1,5 +1,6 @@
 // Stands in for the firewall tool: records how it was started (its command
-// line and working directory) and when it ended, then exits. Its registered
+// line and working directory), whether it is the 32-bit or the 64-bit build,
+// and when it ended, then exits. Its registered
 // command line steers it: "--sleep=MS" keeps it running that long, times the
 // system tests' UPDATER_TEST_TIME_SCALE that it inherits through the updater,
 // so that on a slow machine it still runs longer than the updater takes to
@@ -37,7 +38,9 @@ int main() {
 
   FILE* record = std::fopen(recordPath, "ab");
   if (record != nullptr) {
-    std::fprintf(record, "commandline=%s\ncwd=%s\nstarted=%lu\n", commandLine, directory, GetTickCount());
+    // bits: whether the tool that ran was the 32-bit or the 64-bit build.
+    std::fprintf(record, "commandline=%s\ncwd=%s\nbits=%u\nstarted=%lu\n", commandLine, directory,
+                 static_cast<unsigned>(sizeof(void*) * 8), GetTickCount());
     std::fflush(record);
   }
   if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs * TimeScale()));

@@ -91,10 +91,14 @@ void DeleteKeyTree(HKEY root, const char* key) {
   if (status != ERROR_FILE_NOT_FOUND) CheckRegistry(status, "RegDeleteTreeA " + RootName(root) + key);
 }
 
-void SetValue(HKEY root, const char* key, const char* name, DWORD type, const std::string& data) {
-  const std::string where = RootName(root) + key;
+std::string ViewName(REGSAM view) {
+  return view == KEY_WOW64_32KEY ? " (32-bit view)" : view == KEY_WOW64_64KEY ? " (64-bit view)" : "";
+}
+
+void SetValue(HKEY root, const char* key, const char* name, DWORD type, const std::string& data, REGSAM view = 0) {
+  const std::string where = RootName(root) + key + ViewName(view);
   unique_hkey opened;
-  CheckRegistry(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr),
+  CheckRegistry(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, opened.put(), nullptr),
                 "RegCreateKeyExA " + where);
   CheckRegistry(RegSetValueExA(opened.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
                                static_cast<DWORD>(data.size())),
@@ -126,6 +130,14 @@ void Dismantle() {
 
 void Clear() {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kPlatformKey);
+  // Under WoW64 the key of the other view too; elsewhere both views are the
+  // one key, gone by now. A run leaves no subkey there.
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    const LONG status = RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kPlatformKey, view, 0);
+    if (status != ERROR_FILE_NOT_FOUND) {
+      CheckRegistry(status, std::string("RegDeleteKeyExA HKLM\\") + kPlatformKey + ViewName(view));
+    }
+  }
   // The autostart key belongs to the machine: only our value goes, and the
   // key stays even when a case removed it.
   unique_hkey autostart;
@@ -140,8 +152,33 @@ void Clear() {
   RemoveTree(kCases);
 }
 
-void SetPlatform(DWORD type, const std::string& data) {
-  SetValue(HKEY_LOCAL_MACHINE, kPlatformKey, "Platform", type, data);
+void SetPlatform(DWORD type, const std::string& data, REGSAM view) {
+  SetValue(HKEY_LOCAL_MACHINE, kPlatformKey, "Platform", type, data, view);
+}
+
+bool PlatformKeyExists(REGSAM view, DWORD* values) {
+  unique_hkey opened;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPlatformKey, 0, KEY_READ | view, opened.put()) != ERROR_SUCCESS) return false;
+  if (values != nullptr) {
+    *values = 0;
+    RegQueryInfoKeyA(opened.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, values, nullptr, nullptr,
+                     nullptr, nullptr);
+  }
+  return true;
+}
+
+std::string PlatformIn(REGSAM view) {
+  unique_hkey opened;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPlatformKey, 0, KEY_READ | view, opened.put()) != ERROR_SUCCESS) return "";
+  char data[256] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  if (RegQueryValueExA(opened.get(), "Platform", nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return "";
+  }
+  return data;
 }
 
 void SetToolCommandLine(DWORD type, const std::string& data) {

@@ -28,10 +28,18 @@ std::string PlainUpdater();          // C:\UpdaterSystem\bin\Updater.exe
 std::string UpdaterInBlankFolder();  // C:\Updater System\Updater.exe
 void Dismantle();
 
-// Removes every trace a case or a run can leave, registry included.
+// Removes every trace a case or a run can leave, registry included (the
+// platform key in both registry views).
 void Clear();
 
-void SetPlatform(DWORD type, const std::string& data);
+// view: 0 for the calling program's own registry view, else KEY_WOW64_32KEY
+// or KEY_WOW64_64KEY. A 32-bit program on 64-bit Windows writes HKLM\SOFTWARE
+// in the 32-bit view (HKLM\SOFTWARE\WOW6432Node) unless it names the other.
+void SetPlatform(DWORD type, const std::string& data, REGSAM view = 0);
+// HKLM\SOFTWARE\VORDA in that view: whether it exists, and its value count.
+bool PlatformKeyExists(REGSAM view, DWORD* values = nullptr);
+// HKLM\SOFTWARE\VORDA\Platform in that view, as a string; empty when absent.
+std::string PlatformIn(REGSAM view);
 void SetToolCommandLine(DWORD type, const std::string& data);
 void DeleteAutostartKey();
 bool AutostartKeyExists();

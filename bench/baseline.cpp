@@ -52,12 +52,22 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
              sizeof tool);
   char directory[] = "?:\\APP\\FIREWALL\\";
   directory[0] = tool[0] == '"' ? tool[1] : tool[0];
-  char installed[64];
+  char installed[64], work[64], backup[64];
   lstrcpyA(installed, directory);
   lstrcatA(installed, "instfire.ini");
+  lstrcpyA(work, directory);
+  lstrcatA(work, "instfire.new");
+  lstrcpyA(backup, directory);
+  lstrcatA(backup, "instfire.bak");
 
   if (ReadVersion("C:\\data.ini") > ReadVersion(installed)) {
-    CopyFileA("C:\\data.ini", installed, FALSE);
+    // Whole or not at all: a flushed copy beside the configuration, put in its place.
+    CopyFileA("C:\\data.ini", work, FALSE);
+    HANDLE file = CreateFileA(work, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+    ReplaceFileA(installed, work, backup, 0, nullptr, nullptr);
+    DeleteFileA(backup);
     DeleteFileA("C:\\data.ini");
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -33,6 +33,30 @@ class unique_hkey {
   HKEY key_ = nullptr;
 };
 
+// A file handle from CreateFileA, whose failure value is INVALID_HANDLE_VALUE,
+// not null.
+class unique_handle {
+ public:
+  unique_handle() = default;
+  explicit unique_handle(HANDLE handle) : handle_(handle) {}
+  unique_handle(unique_handle&& other) noexcept : handle_(other.release()) {}
+  unique_handle& operator=(unique_handle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ~unique_handle() { reset(); }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = handle;
+  }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 // Owns the process and thread handles that a successful CreateProcessA places
 // in the record; a failed start leaves the record zero and nothing to close.
 class unique_process_information {

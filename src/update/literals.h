@@ -14,6 +14,10 @@ inline constexpr const char* FirewallValue = "Firewall.exe";
 inline constexpr const char* DriveSuffix = ":\\";
 inline constexpr const char* ToolDirectory = "APP\\FIREWALL\\";
 inline constexpr const char* InstalledConfiguration = "instfire.ini";
+// Beside the installed configuration, on its drive, while it is replaced; not
+// ending in .ini, so that a tool reading its folder never takes them for one.
+inline constexpr const char* InstallWorkFile = "instfire.new";
+inline constexpr const char* InstallBackupFile = "instfire.bak";
 inline constexpr const char* VersionSection = "VERSION";
 inline constexpr const char* VersionKey = "VERSION";
 inline constexpr const char* QuietWord = "SILENT";

@@ -47,7 +47,9 @@ void Update(const AnsiString& commandLineTail, UpdateOperations& op) {
     return;
   }
 
-  const bool installed = op.CopyReplacing(Literal::StagingFile, installedConfiguration);
+  const bool installed =
+      op.InstallWhole(Literal::StagingFile, installedConfiguration, toolDirectory + Literal::InstallWorkFile,
+                      toolDirectory + Literal::InstallBackupFile);
   op.DeleteStagingFile(Literal::StagingFile);
   const bool started = op.RunAndWait(toolCommandLine, toolDirectory);
 

@@ -15,6 +15,10 @@ class UpdateOperations {
   virtual int32_t ReadVersionStamp(const AnsiString& path) = 0;
   // True when the target now holds the source's content.
   virtual bool CopyReplacing(const AnsiString& source, const AnsiString& target) = 0;
+  // True when the target now holds the source's content; otherwise it is as
+  // it was, byte for byte.
+  virtual bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                            const AnsiString& backupFile) = 0;
   virtual void ResetAttributes(const AnsiString& path) = 0;
   virtual void DeleteStagingFile(const AnsiString& path) = 0;
   // True when the tool started; it has ended by the time this returns.

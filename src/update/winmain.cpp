@@ -1,6 +1,7 @@
 // The update run over the real registry, files, firewall tool and screen.
 #include "classlib/Forms.h"
 #include "platform/win32.h"
+#include "update/install.h"
 #include "update/notices.h"
 #include "update/registry_lookups.h"
 #include "update/run.h"
@@ -20,6 +21,10 @@ class SystemOperations final : public UpdateOperations {
   int32_t ReadVersionStamp(const AnsiString& path) override { return ::ReadVersionStamp(path); }
   bool CopyReplacing(const AnsiString& source, const AnsiString& target) override {
     return ::CopyReplacing(source, target);
+  }
+  bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                    const AnsiString& backupFile) override {
+    return ::InstallWhole(source, target, workFile, backupFile);
   }
   void ResetAttributes(const AnsiString& path) override { ::ResetAttributes(path); }
   void DeleteStagingFile(const AnsiString& path) override { ::DeleteStagingFile(path); }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,8 +26,23 @@ const char* const kInstalledMinus1 = "[VERSION]\r\nVERSION=-1\r\n[RULES]\r\nallo
 const char* const kDeliveredNoStamp = "[RULES]\r\nallow=tcp:22\r\n";
 const char* const kStaleV99 = "[VERSION]\r\nVERSION=99\r\n[RULES]\r\nallow=any\r\n";
 
+// A configuration of many rules, as the tool writes it: [VERSION], then one
+// rule a line.
+std::string RuleFile(int version, int rules) {
+  std::string text = "[VERSION]\r\nVERSION=" + std::to_string(version) + "\r\n\r\n[RULES]\r\n";
+  for (int rule = 1; rule <= rules; ++rule) {
+    text += "rule" + std::to_string(rule) + "=allow tcp:" + std::to_string(10000 + rule) + " in\r\n";
+  }
+  return text;
+}
+// About 1 KB installed against 20 KB delivered: a cut copy of the new one
+// is as long as a whole old one, or longer.
+const std::string kInstalledV3Rules40 = RuleFile(3, 40);
+const std::string kDeliveredV4Rules720 = RuleFile(4, 720);
+
 const char* const kToolOnC = "C:\\APP\\FIREWALL";
 const char* const kToolOnE = "E:\\APP\\FIREWALL";
+const char* const kToolOnSmallDrive = "F:\\APP\\FIREWALL";
 
 struct Notice {
   const char* caption;
@@ -38,6 +55,14 @@ const Notice kFinished{"Information", "Update Firewall finished"};
 Notice Failure(const char* text) { return {"Updater", text}; }
 
 enum class Installed { Unchanged, Delivered };
+// Another process holds a file open, shared with nobody, during the run.
+enum class Held { Nothing, Installed, Delivered };
+// The free room left on the tool's drive (the small drive F:) before the run.
+enum class Room {
+  Plenty,
+  None,                 // one allocation unit: room for neither the new file nor a second copy
+  DeliveredButNotBoth,  // room for the delivered file in place of the old, not beside it
+};
 enum class Staging {
   Removed,    // nothing at C:\data.ini after the run
   Untouched,  // the file set up beforehand, byte for byte
@@ -60,7 +85,10 @@ struct Scenario {
   const char* staleStaging = nullptr;  // C:\data.ini before the run
   DWORD staleStagingAttributes = 0;
   DWORD installedAttributes = 0;
-  bool installedLocked = false;  // instfire.ini held open, shared with nobody, during the run
+  const char* staleWork = nullptr;  // instfire.new left in the tool directory by a killed run
+  DWORD staleWorkAttributes = 0;
+  Held held = Held::Nothing;
+  Room room = Room::Plenty;
   // What the run must leave.
   Installed installedAfter = Installed::Unchanged;
   Staging stagingAfter = Staging::Removed;
@@ -206,7 +234,7 @@ const Scenario kScenarios[] = {
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .delivered = kDeliveredV5,
-     .installedLocked = true,
+     .held = Held::Installed,
      .toolStarted = true,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
     {.name = "InstallCopyFailsQuiet",
@@ -215,7 +243,7 @@ const Scenario kScenarios[] = {
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .delivered = kDeliveredV5,
-     .installedLocked = true,
+     .held = Held::Installed,
      .toolStarted = true,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
     // Windows refuses to replace a read-only configuration: reported, nothing
@@ -247,6 +275,73 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV5,
      .boxes = {Failure("The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini\r\n"
                        "The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+    // The configuration is replaced whole or not at all. A full tool drive
+    // keeps the old one byte for byte and reports it; so does one with room
+    // for the new file in place of the old but not beside it.
+    {.name = "ToolDriveFull",
+     .tail = "SILENT",
+     .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnSmallDrive,
+     .installed = kInstalledV3Rules40.c_str(),
+     .delivered = kDeliveredV4Rules720.c_str(),
+     .room = Room::None,
+     .toolStarted = true,
+     .boxes = {Failure("The firewall configuration could not be installed to F:\\APP\\FIREWALL\\instfire.ini.")}},
+    {.name = "ToolDriveWithoutRoomForBoth",
+     .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnSmallDrive,
+     .installed = kInstalledV3Rules40.c_str(),
+     .delivered = kDeliveredV4Rules720.c_str(),
+     .room = Room::DeliveredButNotBoth,
+     .toolStarted = true,
+     .boxes = {Failure("The firewall configuration could not be installed to F:\\APP\\FIREWALL\\instfire.ini.")}},
+    // With room enough the same files make a whole update on that drive.
+    {.name = "ToolDriveWithRoom",
+     .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnSmallDrive,
+     .installed = kInstalledV3Rules40.c_str(),
+     .delivered = kDeliveredV4Rules720.c_str(),
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // The delivery held open elsewhere cannot be staged: nothing installed, nothing shown.
+    {.name = "DeliveredHeldOpen",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .held = Held::Delivered},
+    // A work file left by a killed run is overwritten, never installed as it stands.
+    {.name = "StaleWorkFile",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleWork = kStaleV99,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    {.name = "StaleWorkFileReadOnly",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .staleWork = kStaleV99,
+     .staleWorkAttributes = FILE_ATTRIBUTE_READONLY,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    // A hidden configuration is replaced (on Windows it stays hidden, which
+    // Wine does not show: see the test doubles).
+    {.name = "InstalledHidden",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .installedAttributes = FILE_ATTRIBUTE_HIDDEN,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
     // Nothing delivered: a leftover staging file is removed, never installed, whatever its stamp.
     {.name = "StaleStagingFileNotInstalled",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
@@ -311,6 +406,16 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
   void TearDown() override { ws::Clear(); }
 
   static std::string InstalledPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.ini"; }
+  static std::string WorkPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.new"; }
+  static std::string BackupPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.bak"; }
+  static std::string DeliveredPath(const Scenario& row) { return ws::CaseDirectory(row.name) + "\\data.vor"; }
+
+  // tmpfs allocates whole pages.
+  static ULONGLONG Units(std::size_t bytes) { return (bytes + 4095) / 4096; }
+  static ULONGLONG FreeBytes(const Scenario& row) {
+    if (row.room == Room::None) return 4096;
+    return (Units(std::strlen(row.delivered)) - Units(std::strlen(row.installed))) * 4096;
+  }
 
   static void Arrange(const Scenario& row) {
     if (row.platform != nullptr) ws::SetPlatform(row.platformType, RegistryData(row.platform, row.platformType));
@@ -321,6 +426,8 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
       if (row.toolProgram) ws::InstallTool(WindowsPathOf(STANDIN_PATH), row.toolDirectory);
       if (row.installed != nullptr) ws::WriteFile(InstalledPath(row), row.installed);
       if (row.installedAttributes != 0) ws::SetAttributes(InstalledPath(row), row.installedAttributes);
+      if (row.staleWork != nullptr) ws::WriteFile(WorkPath(row), row.staleWork);
+      if (row.staleWorkAttributes != 0) ws::SetAttributes(WorkPath(row), row.staleWorkAttributes);
     }
     const std::string caseDirectory = ws::CaseDirectory(row.name);
     ws::MakeDirectories(caseDirectory);
@@ -331,6 +438,8 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
     }
     if (row.staleStaging != nullptr) ws::WriteFile(ws::kStagingFile, row.staleStaging);
     if (row.staleStagingAttributes != 0) ws::SetAttributes(ws::kStagingFile, row.staleStagingAttributes);
+    // Last, once everything else on the drive is in place.
+    if (row.room != Room::Plenty) ws::FillDriveLeaving(ws::kSmallDrive, FreeBytes(row));
   }
 };
 
@@ -356,8 +465,8 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
   const std::string updater = ws::PlainUpdater();
   const std::string commandLine = *row.tail == '\0' ? updater : updater + " " + row.tail;
   Outcome outcome;
-  if (row.installedLocked) {
-    const LockedFile lock(InstalledPath(row));
+  if (row.held != Held::Nothing) {
+    const LockedFile lock(row.held == Held::Installed ? InstalledPath(row) : DeliveredPath(row));
     ASSERT_TRUE(lock.held());
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
   } else {
@@ -384,7 +493,18 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
                                  : row.installed != nullptr                 ? row.installed
                                                                             : "";
     EXPECT_EQ(ws::FileExists(InstalledPath(row)), row.installedAfter == Installed::Delivered || row.installed);
-    EXPECT_EQ(ws::ReadFile(InstalledPath(row)), expected) << "installed configuration";
+    // Whole files of 20 KB: the lengths and where they part say more than both texts.
+    const std::string after = ws::ReadFile(InstalledPath(row));
+    EXPECT_TRUE(after == expected) << "installed configuration: " << after.size() << " bytes, expected "
+                                   << expected.size() << ", the same up to byte "
+                                   << std::mismatch(after.begin(),
+                                                    after.begin() + std::min(after.size(), expected.size()),
+                                                    expected.begin())
+                                              .first -
+                                          after.begin()
+                                   << "; it begins: " << after.substr(0, 60);
+    EXPECT_FALSE(ws::FileExists(WorkPath(row))) << "work file left";
+    EXPECT_FALSE(ws::FileExists(BackupPath(row))) << "backup left";
   }
 
   switch (row.stagingAfter) {

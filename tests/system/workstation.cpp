@@ -14,7 +14,8 @@ namespace {
 const char* const kPlainFolder = "C:\\UpdaterSystem\\bin";
 const char* const kBlankFolder = "C:\\Updater System";
 const char* const kCases = "C:\\UpdaterSystem\\cases";
-const char* const kToolTrees[] = {"C:\\APP", "E:\\APP"};
+const char* const kToolTrees[] = {"C:\\APP", "E:\\APP", "F:\\APP"};
+const char* const kFiller = "F:\\filler.bin";
 
 // A set-up or clean-up step that did not do its work ends the case: a case in
 // which the program must change nothing would otherwise pass on a workstation
@@ -148,6 +149,7 @@ void Clear() {
   if (removed != ERROR_FILE_NOT_FOUND) CheckRegistry(removed, "RegDeleteValueA Firewall.exe");
   RemoveFile(kStagingFile);
   RemoveFile(kRecord);
+  RemoveFile(kFiller);
   for (const char* tree : kToolTrees) RemoveTree(tree);
   RemoveTree(kCases);
 }
@@ -226,6 +228,34 @@ void MakeDirectories(const std::string& path) {
     make(path.substr(0, slash));
   }
   make(path);
+}
+
+void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes) {
+  ULARGE_INTEGER available{};
+  Check(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr), "GetDiskFreeSpaceExA " + drive);
+  if (available.QuadPart < freeBytes) StepFailed("FillDriveLeaving " + drive, ERROR_DISK_FULL);
+  const std::string filler = drive + "filler.bin";
+  const HANDLE file =
+      CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) StepFailed("CreateFileA " + filler, GetLastError());
+  const std::string block(65536, 'F');
+  BOOL wrote = TRUE;
+  DWORD error = ERROR_SUCCESS;
+  for (ULONGLONG left = available.QuadPart - freeBytes; left > 0 && wrote;) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(left < block.size() ? left : block.size());
+    wrote = ::WriteFile(file, block.data(), chunk, &written, nullptr) && written == chunk;
+    if (!wrote) error = GetLastError();
+    left -= written;
+  }
+  CloseHandle(file);
+  if (!wrote) StepFailed("WriteFile " + filler, error);
+  Check(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr), "GetDiskFreeSpaceExA " + drive);
+  if (available.QuadPart != freeBytes) {
+    StepFailed("FillDriveLeaving " + drive + " left " + std::to_string(available.QuadPart) + " bytes, not " +
+                   std::to_string(freeBytes),
+               ERROR_SUCCESS);
+  }
 }
 
 void InstallTool(const std::string& standinPath, const std::string& directory) {

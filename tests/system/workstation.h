@@ -19,6 +19,9 @@ inline const char* const kRecord = "C:\\UpdaterSystem\\firewall-record.txt";
 inline const char* const kStagingFile = "C:\\data.ini";
 inline const char* const kPlatformKey = "SOFTWARE\\VORDA";
 inline const char* const kAutostartKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// A small drive of its own (scripts/wine-prefix --drive-f, or the emulated
+// PC's job), which a case may fill to the byte.
+inline const char* const kSmallDrive = "F:\\";
 
 // Copies the updater to a plain folder and to one with a blank in its name,
 // and points the stand-in tool's record at kRecord for every process started
@@ -52,6 +55,9 @@ void SetAttributes(const std::string& path, DWORD attributes);
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void MakeDirectories(const std::string& path);  // every folder on the path
+// Fills drive (a root such as kSmallDrive) with one file, so that exactly
+// freeBytes stay free, a whole number of the drive's allocation units.
+void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes);
 // Installs the stand-in tool as <directory>\Firewall.exe.
 void InstallTool(const std::string& standinPath, const std::string& directory);
 

@@ -210,17 +210,56 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
   return static_cast<DWORD>(value.size());
 }
 
+namespace {
+
+BOOL Fail(DWORD error) {
+  state.lastError = error;
+  return FALSE;
+}
+
+// The error a call named in failing is to fail with, or 0.
+DWORD InjectedFailure(const char* call) {
+  auto found = state.failing.find(call);
+  return found == state.failing.end() ? 0 : found->second;
+}
+
+FakeFile* FileAt(const std::string& path) {
+  auto found = state.files.find(path);
+  return found == state.files.end() ? nullptr : &found->second;
+}
+
+const DWORD kRefusedMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+
+}  // namespace
+
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   PauseAllocationFailures pause;
   if (Missing(existing, "CopyFileA", "source") || Missing(target, "CopyFileA", "target")) return FALSE;
   state.fileCalls.push_back(std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists));
-  return state.copyFails ? FALSE : TRUE;
+  if (!state.modelFiles) return state.copyFails ? Fail(ERROR_ACCESS_DENIED) : TRUE;
+  const FakeFile* source = FileAt(existing);
+  if (source == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  const FakeFile* old = FileAt(target);
+  if (old != nullptr && (failIfExists || (old->attributes & kRefusedMarks) != 0)) {
+    return Fail(failIfExists ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+  }
+  const FakeFile copy = *source;
+  if (const DWORD error = InjectedFailure("CopyFileA")) {
+    state.files[target] = {copy.bytes.substr(0, copy.bytes.size() / 2), FILE_ATTRIBUTE_NORMAL};
+    return Fail(error);
+  }
+  state.files[target] = copy;
+  return TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   PauseAllocationFailures pause;
   if (Missing(path, "SetFileAttributesA", "path")) return FALSE;
   state.fileCalls.push_back(std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes));
+  if (!state.modelFiles) return TRUE;
+  FakeFile* file = FileAt(path);
+  if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  file->attributes = attributes;
   return TRUE;
 }
 
@@ -228,8 +267,100 @@ BOOL DeleteFileA(LPCSTR path) {
   PauseAllocationFailures pause;
   if (Missing(path, "DeleteFileA", "path")) return FALSE;
   state.fileCalls.push_back(std::string("DeleteFileA ") + path);
+  if (!state.modelFiles) return TRUE;
+  const FakeFile* file = FileAt(path);
+  if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  if ((file->attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(ERROR_ACCESS_DENIED);
+  state.files.erase(path);
   return TRUE;
 }
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  PauseAllocationFailures pause;
+  if (Missing(path, "GetFileAttributesA", "path")) return INVALID_FILE_ATTRIBUTES;
+  state.fileCalls.push_back(std::string("GetFileAttributesA ") + path);
+  const FakeFile* file = FileAt(path);
+  if (file == nullptr) {
+    state.lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return file->attributes;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile) {
+  PauseAllocationFailures pause;
+  if (Missing(path, "CreateFileA", "path")) return INVALID_HANDLE_VALUE;
+  state.fileCalls.push_back(std::string("CreateFileA ") + path + " " + Hex(access) + " " + std::to_string(share) + " " +
+                            (security ? "security" : "NULL") + " " + std::to_string(disposition) + " " + Hex(flags) +
+                            " " + (templateFile ? "template" : "NULL"));
+  if (const DWORD error = InjectedFailure("CreateFileA")) {
+    Fail(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (state.modelFiles && disposition == OPEN_EXISTING && FileAt(path) == nullptr) {
+    Fail(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return reinterpret_cast<HANDLE>(0x300);
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  PauseAllocationFailures pause;
+  state.fileCalls.push_back("FlushFileBuffers " + std::to_string(reinterpret_cast<uintptr_t>(file)));
+  if (const DWORD error = InjectedFailure("FlushFileBuffers")) return Fail(error);
+  return TRUE;
+}
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved) {
+  PauseAllocationFailures pause;
+  if (Missing(replaced, "ReplaceFileA", "replaced file") || Missing(replacement, "ReplaceFileA", "replacement file")) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  state.fileCalls.push_back(std::string("ReplaceFileA ") + replaced + " " + replacement + " " + OrNull(backup) + " " +
+                            std::to_string(flags) + " " + (exclude ? "exclude" : "NULL") + " " +
+                            (reserved ? "reserved" : "NULL"));
+  if (!state.modelFiles) return TRUE;
+  FakeFile* old = FileAt(replaced);
+  FakeFile* incoming = FileAt(replacement);
+  if (old == nullptr || incoming == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  if ((old->attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(ERROR_ACCESS_DENIED);
+  const DWORD error = InjectedFailure("ReplaceFileA");
+  // The replacement takes on the replaced file's marks before anything moves.
+  if (error == 0 || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) incoming->attributes = old->attributes;
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && backup == nullptr) {
+    // The old file is left under a name of the system's choosing.
+    state.files[std::string(replaced) + ".~tmp"] = *old;
+    state.files.erase(replaced);
+  }
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && backup != nullptr) {
+    state.files[backup] = *old;
+    state.files.erase(replaced);
+  }
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && backup == nullptr) state.files.erase(replaced);
+  if (error != 0) return Fail(error);
+  if (backup != nullptr) state.files[backup] = *old;
+  state.files[replaced] = *incoming;
+  state.files.erase(replacement);
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  PauseAllocationFailures pause;
+  if (Missing(existing, "MoveFileExA", "source") || Missing(target, "MoveFileExA", "target")) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  state.fileCalls.push_back(std::string("MoveFileExA ") + existing + " " + target + " " + Hex(flags));
+  if (const DWORD error = InjectedFailure("MoveFileExA")) return Fail(error);
+  if (!state.modelFiles) return TRUE;
+  if (FileAt(existing) == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  if (FileAt(target) != nullptr && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  state.files[target] = state.files[existing];
+  state.files.erase(existing);
+  return TRUE;
+}
+
+DWORD GetLastError() { return state.lastError; }
 
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,

@@ -24,6 +24,13 @@ struct FakeMessageBox {
   UINT type;
 };
 
+// A file of the modelled file system: its bytes and its attribute marks.
+struct FakeFile {
+  std::string bytes;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  bool operator==(const FakeFile& other) const { return bytes == other.bytes && attributes == other.attributes; }
+};
+
 struct FakeWin32 {
   // Registry: keys by "root\path" with no trailing backslash, as created.
   std::map<std::string, std::map<std::string, FakeRegistryValue>> keys;
@@ -46,6 +53,17 @@ struct FakeWin32 {
 
   std::vector<std::string> fileCalls;  // "CopyFileA src dst 0", "SetFileAttributesA path 128", ...
   bool copyFails = false;
+  // With modelFiles, the file calls act on files (by path as given) as
+  // Windows acts on a disk: a copy refuses a read-only or hidden target, a
+  // delete a read-only file, a move an existing target unless told to
+  // replace it, and ReplaceFileA leaves what its documented failures leave.
+  // Without it they only record their calls and succeed.
+  bool modelFiles = false;
+  std::map<std::string, FakeFile> files;
+  // A call named here fails with the error given: CopyFileA then leaves the
+  // first half of its target written, as a full disk does.
+  std::map<std::string, DWORD> failing;
+  DWORD lastError = 0;
   bool startFails = false;
   std::string startedCommandLine, startedDirectory;
   STARTUPINFOA startedWith{};

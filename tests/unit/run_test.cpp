@@ -15,7 +15,7 @@ struct Machine {
   int32_t installedVersion = 1;
   int32_t deliveredVersion = 2;
   bool stagingCopyFails = false;
-  bool installCopyFails = false;
+  bool installFails = false;
   bool startFails = false;
   bool platformThrows = false;
   bool toolThrows = false;
@@ -51,7 +51,12 @@ class RecordingOperations : public UpdateOperations {
   }
   bool CopyReplacing(const AnsiString& source, const AnsiString& target) override {
     calls.push_back("Copy " + source.str() + " " + target.str());
-    return source == ".\\data.vor" ? !m.stagingCopyFails : !m.installCopyFails;
+    return !m.stagingCopyFails;
+  }
+  bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                    const AnsiString& backupFile) override {
+    calls.push_back("Install " + source.str() + " " + target.str() + " " + workFile.str() + " " + backupFile.str());
+    return !m.installFails;
   }
   void ResetAttributes(const AnsiString& path) override { calls.push_back("ResetAttributes " + path.str()); }
   void DeleteStagingFile(const AnsiString& path) override { calls.push_back("Delete " + path.str()); }
@@ -90,7 +95,8 @@ const std::vector<std::string> kUpdated = {kPlatform,
                                            kTool,
                                            "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
                                            kReadDelivered,
-                                           "Copy C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini",
+                                           "Install C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini "
+                                           "C:\\APP\\FIREWALL\\instfire.new C:\\APP\\FIREWALL\\instfire.bak",
                                            kDelete,
                                            "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
 
@@ -141,25 +147,27 @@ const RunCase kRunCases[] = {
      With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }),
      "SILENT",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
-      "Copy C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini", kDelete,
-      "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
+      "Install C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
+      "E:\\APP\\FIREWALL\\instfire.bak",
+      kDelete, "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
     {"QuotedCommandLineTakesTheLetterAfterTheMark",
      With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }),
      "SILENT",
      {kPlatform, kStage, kReset, kTool, "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
-      "Copy C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini", kDelete,
-      "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
+      "Install C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini D:\\APP\\FIREWALL\\instfire.new "
+      "D:\\APP\\FIREWALL\\instfire.bak",
+      kDelete, "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
     {"StaleStagingFileIsNeverInstalled",
      With([](Machine& m) { m.stagingCopyFails = true; }),
      "",
      {kPlatform, kStage, kReset, kTool, kDelete}},
-    {"InstallCopyFailureIsReported", With([](Machine& m) { m.installCopyFails = true; }), "SILENT",
+    {"InstallCopyFailureIsReported", With([](Machine& m) { m.installFails = true; }), "SILENT",
      Plus(kUpdated,
           "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
     {"StartFailureIsReported", With([](Machine& m) { m.startFails = true; }), "",
      Plus(kUpdated, "ShowFailure The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
     {"BothFailuresInOneDisplay", With([](Machine& m) {
-       m.installCopyFails = true;
+       m.installFails = true;
        m.startFails = true;
      }),
      "",

@@ -1,0 +1,61 @@
+#include "update/install.h"
+
+#include "platform/handles.h"
+#include "platform/win32.h"
+
+namespace {
+
+// What a killed run left at a fixed name is never used as it stands. A
+// read-only file is not deleted, so its marks go first.
+void RemoveLeftover(const AnsiString& path) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+}
+
+// The copy's bytes reach the disk before the copy takes the configuration's
+// place: a power cut just after the replacement must not leave a file whose
+// name is in place and whose contents never were written.
+bool FlushToDisk(const AnsiString& path) {
+  const unique_handle file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && FlushFileBuffers(file.get()) != FALSE;
+}
+
+bool PutInPlace(const AnsiString& workFile, const AnsiString& target, const AnsiString& backupFile, bool targetExists) {
+  // Nothing installed yet: no rights or marks to keep, and a configuration
+  // that appeared meanwhile is not overwritten.
+  if (!targetExists) return MoveFileExA(workFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  // With a backup name, every documented failure leaves both files under
+  // names we know: without one, ERROR_UNABLE_TO_MOVE_REPLACEMENT leaves the
+  // old configuration gone.
+  if (ReplaceFileA(target.c_str(), workFile.c_str(), backupFile.c_str(), 0, nullptr, nullptr)) return true;
+  // The old configuration already went to the backup name and the new one
+  // could not follow: the old one goes back. Should that fail too, the backup
+  // is the one copy left and stays.
+  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                  const AnsiString& backupFile) {
+  const DWORD targetAttributes = GetFileAttributesA(target.c_str());
+  const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
+  // Admins freeze a configuration by marking it read-only.
+  if (targetExists && (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+
+  RemoveLeftover(workFile);
+  // A backup left beside a whole configuration is of no use; one left where
+  // the configuration is missing may be the only copy of it, and stays until
+  // a whole configuration is in place.
+  if (targetExists) RemoveLeftover(backupFile);
+
+  const bool installed = CopyFileA(source.c_str(), workFile.c_str(), FALSE) != FALSE && FlushToDisk(workFile) &&
+                         PutInPlace(workFile, target, backupFile, targetExists);
+  RemoveLeftover(workFile);
+  if (installed) RemoveLeftover(backupFile);
+  return installed;
+}

@@ -1,0 +1,17 @@
+// Installing the delivered configuration over the firewall tool's own, whole
+// or not at all: at every moment the installed configuration is either the
+// old one byte for byte or the delivered one whole, on a full drive, with the
+// file held open by the tool, or when the run is killed half-way.
+#pragma once
+
+#include "classlib/AnsiString.h"
+
+// Copies source to workFile (in target's folder, so on its drive), flushes it
+// to disk, then puts it in place of target in one step that keeps target's
+// security descriptor and attributes (ReplaceFileA, with backupFile as the
+// name the old configuration passes through). A read-only target is one an
+// admin froze and is refused. The work file never outlives the call; the
+// backup only when it is the one copy of the old configuration left. True
+// when target now holds the source's content.
+bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                  const AnsiString& backupFile);

@@ -1,0 +1,100 @@
+// Installing a configuration whole on Wine's real files: what ReplaceFileA and
+// the work file do with marks, a file held open, leftovers and a missing
+// folder, as the user that runs the tests (not root) meets them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/handles.h"
+#include "scratch.h"
+#include "update/install.h"
+
+namespace {
+
+const char* const kDelivered = "[VERSION]\r\nVERSION=4\r\n[RULES]\r\nallow=tcp:443\r\nallow=tcp:22\r\n";
+const char* const kOld = "[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=tcp:80\r\n";
+const char* const kLeftover = "[VERSION]\r\nVERSION=99\r\n[RULES]\r\nallow=any\r\n";
+
+struct RealInstallCase {
+  const char* name;
+  const char* installed;  // instfire.ini before; nullptr: none
+  DWORD installedMarks;
+  const char* leftoverWork;  // instfire.new before; nullptr: none
+  DWORD leftoverWorkMarks;
+  bool heldOpen;  // instfire.ini open elsewhere, shared with nobody
+  bool result;
+  const char* after;                                                  // instfire.ini after; nullptr: none
+  DWORD marksAfter;                                                   // of those that matter here: read-only and hidden
+  DWORD marksSeen = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;  // which of them Wine shows as Windows does
+  friend void PrintTo(const RealInstallCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
+const DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
+
+const RealInstallCase kCases[] = {
+    {"Replaced", kOld, 0, nullptr, 0, false, true, kDelivered, 0},
+    {"NothingInstalledYet", nullptr, 0, nullptr, 0, false, true, kDelivered, 0},
+    {"ReadOnlyRefused", kOld, kReadOnly, nullptr, 0, false, false, kOld, kReadOnly},
+    // Windows' ReplaceFileA gives the new file the old one's marks, so it
+    // stays hidden (shown over the test doubles); Wine's gives it none.
+    {"HiddenReplaced", kOld, kHidden, nullptr, 0, false, true, kDelivered, 0, kReadOnly},
+    {"HeldOpenRefused", kOld, 0, nullptr, 0, true, false, kOld, 0},
+    {"LeftoverWorkFileOverwritten", kOld, 0, kLeftover, 0, false, true, kDelivered, 0},
+    {"ReadOnlyLeftoverWorkFileOverwritten", kOld, 0, kLeftover, kReadOnly, false, true, kDelivered, 0},
+};
+
+class RealInstall : public testing::TestWithParam<RealInstallCase> {
+ protected:
+  ScratchFolder folder{"UpdaterInstallTests"};
+  const std::string staging = folder / "data.ini";
+  const std::string installed = folder / "instfire.ini";
+  const std::string work = folder / "instfire.new";
+  const std::string backup = folder / "instfire.bak";
+};
+
+TEST_P(RealInstall, LeavesTheOldConfigurationOrTheNewOneWhole) {
+  const RealInstallCase& c = GetParam();
+  WriteFileBytes(staging, kDelivered);
+  if (c.installed != nullptr) {
+    WriteFileBytes(installed, c.installed);
+    if (c.installedMarks != 0) ASSERT_TRUE(SetFileAttributesA(installed.c_str(), c.installedMarks));
+  }
+  if (c.leftoverWork != nullptr) {
+    WriteFileBytes(work, c.leftoverWork);
+    if (c.leftoverWorkMarks != 0) ASSERT_TRUE(SetFileAttributesA(work.c_str(), c.leftoverWorkMarks));
+  }
+
+  bool result;
+  if (c.heldOpen) {
+    const unique_handle held(
+        CreateFileA(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    result = InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str());
+  } else {
+    result = InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str());
+  }
+
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(FileExists(installed), c.after != nullptr);
+  EXPECT_EQ(ReadFileBytes(installed), c.after != nullptr ? c.after : "");
+  if (c.after != nullptr) EXPECT_EQ(GetFileAttributesA(installed.c_str()) & c.marksSeen, c.marksAfter);
+  EXPECT_FALSE(FileExists(work)) << "work file left";
+  EXPECT_FALSE(FileExists(backup)) << "backup left";
+  EXPECT_EQ(ReadFileBytes(staging), kDelivered) << "the staging file is the run's to delete";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealInstall, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<RealInstallCase>& info) { return info.param.name; });
+
+TEST(RealInstallFolder, MissingToolDirectoryLeavesNothing) {
+  ScratchFolder folder{"UpdaterInstallMissing"};
+  const std::string staging = folder / "data.ini";
+  const std::string tool = folder / "APP\\FIREWALL";
+  WriteFileBytes(staging, kDelivered);
+  EXPECT_FALSE(InstallWhole(staging.c_str(), (tool + "\\instfire.ini").c_str(), (tool + "\\instfire.new").c_str(),
+                            (tool + "\\instfire.bak").c_str()));
+  EXPECT_FALSE(FileExists(folder / "APP"));
+}
+
+}  // namespace

@@ -132,9 +132,9 @@ TEST_P(Wow64, ReadsTheViewsAsWindows) {
     EXPECT_TRUE(ws::PlatformKeyExists(KEY_WOW64_32KEY, &values)) << "no HKLM\\SOFTWARE\\WOW6432Node\\VORDA";
     EXPECT_EQ(values, 0u) << "HKLM\\SOFTWARE\\WOW6432Node\\VORDA holds values";
     unique_hkey literal;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\VORDA", 0, KEY_READ | KEY_WOW64_64KEY,
-                            literal.put()),
-              ERROR_SUCCESS)
+    EXPECT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\VORDA", 0, KEY_READ | KEY_WOW64_64KEY, literal.put()),
+        ERROR_SUCCESS)
         << "the 32-bit view's key is not HKLM\\SOFTWARE\\WOW6432Node\\VORDA";
     EXPECT_EQ(ws::PlatformIn(KEY_WOW64_64KEY), "ZEMO") << "the 64-bit view's value changed";
   }

@@ -103,7 +103,7 @@ cat -- "$in" >"$out"
 printf 'signed by the stand-in' >>"$out"
 STANDIN
 chmod +x "$standin/osslsigncode"
-standin_sign() {  # name, password, fail (empty or 1): sets outcome
+standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero when the password went astray
   local name=$1
   cp build/win32/Updater.exe "$work/standin.exe"
   rm -f "$work/record".*
@@ -120,18 +120,22 @@ standin_sign() {  # name, password, fail (empty or 1): sets outcome
     sed 's/^/       /' "$work/record.arguments"
   elif ! cmp -s <(printf '%s' "$2") "$work/record.password"; then
     fail "$name: osslsigncode was not given the password where it reads it (-readpass FILE or -pass)"
+  else
+    return 0
   fi
+  return 1
 }
-standin_sign "the right password" "$UPDATER_SIGN_PASSWORD" ""
-if [[ $outcome != signed ]] ||
-  ! cmp -s <(cat build/win32/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
-  fail "the right password, through the stand-in: $outcome, not the stand-in's signed image"
-else
-  echo "ok   the password reaches osslsigncode through no argument; the image replaced by its signed form"
+if standin_sign "the right password" "$UPDATER_SIGN_PASSWORD" ""; then
+  if [[ $outcome != signed ]] ||
+    ! cmp -s <(cat build/win32/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
+    fail "the right password, through the stand-in: $outcome, not replaced by the stand-in's signed image"
+  else
+    echo "ok   the password reaches osslsigncode through no argument; the image replaced by its signed form"
+  fi
 fi
 for row in "a wrong password|wrong password 1|" "a failed signing|$UPDATER_SIGN_PASSWORD|1"; do
   IFS='|' read -r name password failing <<<"$row"
-  standin_sign "$name" "$password" "$failing"
+  standin_sign "$name" "$password" "$failing" || continue
   if [[ $outcome != refused ]] || ! cmp -s build/win32/Updater.exe "$work/standin.exe"; then
     fail "$name, through the stand-in: $outcome, or the image changed"
   else

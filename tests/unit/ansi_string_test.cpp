@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classlib/AnsiString.h"
+#include "fake_win32.h"
 
 namespace {
 
@@ -38,6 +39,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"InPlace", [](AnsiString& s) { std::memcpy(s.data(), "D", 1); }, "D:\\data.ini"},
                     ChangeCase{"Assign", [](AnsiString& s) { s = "E:"; }, "E:"}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// Copying a string, and so raising an exception that carries one, needs no
+// memory: with memory exhausted the message still reaches the failure display.
+TEST(SharedCharacters, ACopyAndAnExceptionCarryingItNeedNoMemory) {
+  const AnsiString message("M\xE9moire insuffisante");
+  EXPECT_EQ(AllocationsOf([&] {
+              AnsiString copy = message;
+              const EOutOfMemory raised(copy);
+              const Exception caught = raised;
+              // The very characters of the original, not a copy of them.
+              EXPECT_EQ(static_cast<const void*>(caught.Message.c_str()), message.c_str());
+            }),
+            0);
+}
 
 TEST(SharedCharacters, AStringAloneAppendsItself) {
   AnsiString alone("ab");

@@ -75,6 +75,7 @@ TEST_P(DllSearch, IsRestrictedBeforeAnythingElse) {
   EXPECT_EQ(RunProcess(RecordingWinMain), 0);
   EXPECT_EQ(Fake().loaderCalls, GetParam().calls);
   EXPECT_TRUE(Fake().boxes.empty());
+  EXPECT_TRUE(Fake().windows.empty()) << "the application window outlives the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, DllSearch, testing::ValuesIn(kSearchCases),

@@ -35,6 +35,7 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LRESULT;
 typedef uint16_t ATOM;
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef intptr_t(WINAPI* FARPROC)();
 
 #define TRUE 1
 #define FALSE 0
@@ -73,6 +74,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define MOVEFILE_REPLACE_EXISTING 0x1u
 #define MOVEFILE_WRITE_THROUGH 0x8u
 #define INFINITE 0xFFFFFFFFu
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800u
 
 #define MB_OK 0x0u
 #define MB_ICONERROR 0x10u
@@ -153,6 +155,8 @@ LPSTR GetCommandLineA();
 void GetStartupInfoA(LPSTARTUPINFOA info);
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL SetDllDirectoryA(LPCSTR path);
 
 // user32
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

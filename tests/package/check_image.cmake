@@ -1,7 +1,8 @@
 # Reads the image's headers with objdump and fails on anything the shipped
 # program must not be: another format, a console program, a non-system DLL,
-# a link time stamped into it, or an application manifest that is missing,
-# not well-formed, or not the one Windows must read.
+# a link time stamped into it, an application manifest that is missing, not
+# well-formed, or not the one Windows must read, or a version resource that
+# Explorer would not show as the build sets it.
 #   cmake -DIMAGE=Updater.exe -DVERSION=1.2.3 [-DMANIFEST_OUT=file] -P check_image.cmake
 find_program(OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
 find_program(XMLLINT xmllint REQUIRED)
@@ -88,13 +89,20 @@ function(resource_entry directory id what out)
   message(FATAL_ERROR "${IMAGE} has no ${what} resource")
 endfunction()
 
-resource_entry(0 24 "manifest (RT_MANIFEST)" names)
-resource_entry(${names} 1 "manifest with id 1 (CREATEPROCESS_MANIFEST_RESOURCE_ID)" languages)
-resource_entry(${languages} first "manifest language" data_entry)
-math(EXPR data_entry "${rsrc_file} + ${data_entry}")
-read_le(${data_entry} 4 manifest_rva)
-read_le(${data_entry}+4 4 manifest_size)
-math(EXPR manifest_at "${rsrc_file} + ${manifest_rva} - ${rsrc_rva}")
+# The file offset and size of the resource of `type` and `id`, its first language.
+function(resource_data type id what out_offset out_size)
+  resource_entry(0 ${type} "${what}" names)
+  resource_entry(${names} ${id} "${what} with id ${id}" languages)
+  resource_entry(${languages} first "${what} language" data_entry)
+  math(EXPR data_entry "${rsrc_file} + ${data_entry}")
+  read_le(${data_entry} 4 rva)
+  read_le(${data_entry}+4 4 size)
+  math(EXPR offset "${rsrc_file} + ${rva} - ${rsrc_rva}")
+  set(${out_offset} ${offset} PARENT_SCOPE)
+  set(${out_size} ${size} PARENT_SCOPE)
+endfunction()
+
+resource_data(24 1 "manifest (RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)" manifest_at manifest_size)
 file(READ ${IMAGE} manifest OFFSET ${manifest_at} LIMIT ${manifest_size})
 if(NOT MANIFEST_OUT)
   set(MANIFEST_OUT ${CMAKE_CURRENT_BINARY_DIR}/Updater.manifest.from-image)
@@ -163,4 +171,236 @@ endforeach()
 if(wrong)
   message(FATAL_ERROR "The manifest in ${IMAGE} is not the one Windows must read:${wrong}")
 endif()
-message(STATUS "${IMAGE}: pei-i386, GUI subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required")
+# The whole manifest, element by element in document order: its depth, its
+# name with the namespace resolved, its attributes sorted, its own text. A
+# setting added (say an activeCodePage that would turn the program's ANSI
+# texts into UTF-8) fails as surely as one missing or changed; comments and
+# the way namespaces are declared do not count.
+set(asm1 "{urn:schemas-microsoft-com:asm.v1}")
+set(asm3 "{urn:schemas-microsoft-com:asm.v3}")
+set(compat "{urn:schemas-microsoft-com:compatibility.v1}")
+set(expected_manifest
+  "0 ${asm1}assembly @manifestVersion=1.0"
+  "1 ${asm1}assemblyIdentity @name=ZEMO.Updater @processorArchitecture=* @type=win32 @version=${VERSION}.0"
+  "1 ${asm1}description 'Updater: brings the firewall configuration of a ZEMO workstation up to date'"
+  "1 ${asm3}trustInfo"
+  "2 ${asm3}security"
+  "3 ${asm3}requestedPrivileges"
+  "4 ${asm3}requestedExecutionLevel @level=highestAvailable @uiAccess=false"
+  "1 ${compat}compatibility"
+  "2 ${compat}application"
+  "3 ${compat}supportedOS @Id={e2011457-1546-43c5-a5fe-008deee3d3f0}"
+  "3 ${compat}supportedOS @Id={35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
+  "3 ${compat}supportedOS @Id={4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
+  "3 ${compat}supportedOS @Id={1f676c76-80e1-4239-95bb-83d0f6d0da78}"
+  "3 ${compat}supportedOS @Id={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+  "1 ${asm3}application"
+  "2 ${asm3}windowsSettings"
+  "3 {http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware 'true'"
+  "3 {http://schemas.microsoft.com/SMI/2016/WindowsSettings}dpiAwareness 'PerMonitorV2'"
+  "1 ${asm1}dependency"
+  "2 ${asm1}dependentAssembly"
+  "3 ${asm1}assemblyIdentity @language=* @name=Microsoft.Windows.Common-Controls @processorArchitecture=* \
+@publicKeyToken=6595b64144ccf1df @type=win32 @version=6.0.0.0"
+)
+function(xpath expression out)
+  execute_process(COMMAND ${XMLLINT} --xpath "${expression}" ${MANIFEST_OUT} OUTPUT_VARIABLE value ERROR_QUIET)
+  string(STRIP "${value}" value)
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+xpath("count(//*)" element_count)
+set(actual_manifest "")
+foreach(i RANGE 1 ${element_count})
+  set(e "(//*)[${i}]")
+  xpath("concat(count(${e}/ancestor::*), ' {', namespace-uri(${e}), '}', local-name(${e}))" line)
+  xpath("count(${e}/@*)" attribute_count)
+  set(attributes "")
+  set(j 0)
+  while(j LESS attribute_count)
+    math(EXPR j "${j} + 1")
+    set(a "${e}/@*[${j}]")
+    # An attribute in no namespace shows its name alone.
+    xpath("concat(substring(concat('{', namespace-uri(${a}), '}'), 1 + 2 * (namespace-uri(${a}) = '')),\
+local-name(${a}), '=', string(${a}))" attribute)
+    list(APPEND attributes "@${attribute}")
+  endwhile()
+  list(SORT attributes)
+  foreach(attribute IN LISTS attributes)
+    string(APPEND line " ${attribute}")
+  endforeach()
+  xpath("normalize-space(${e}/text())" text)
+  if(NOT text STREQUAL "")
+    string(APPEND line " '${text}'")
+  endif()
+  list(APPEND actual_manifest "${line}")
+endforeach()
+if(NOT actual_manifest STREQUAL expected_manifest)
+  set(differences "")
+  foreach(line IN LISTS actual_manifest)
+    list(FIND expected_manifest "${line}" found)
+    if(found EQUAL -1)
+      string(APPEND differences "\n  not expected: ${line}")
+    endif()
+  endforeach()
+  foreach(line IN LISTS expected_manifest)
+    list(FIND actual_manifest "${line}" found)
+    if(found EQUAL -1)
+      string(APPEND differences "\n  missing: ${line}")
+    endif()
+  endforeach()
+  if(differences STREQUAL "")
+    set(differences "\n  the same elements in another order")
+  endif()
+  message(FATAL_ERROR "The manifest in ${IMAGE} is not the expected one, element by element:${differences}")
+endif()
+
+# The version resource, read back as Explorer's Details tab reads it: the
+# first language and code page of the translation names the block of strings
+# to show. A translation that names no block shows no file version and no
+# product name. Each node: its length, its value's length, its type (1 for
+# text, whose value length counts characters), its UTF-16 key, then its value
+# and its children, each on a 4-byte boundary of the resource.
+resource_data(16 1 "version (RT_VERSION, VS_VERSION_INFO)" version_at version_size)
+file(READ ${IMAGE} version HEX OFFSET ${version_at} LIMIT ${version_size})
+function(version_word position out)  # little-endian, at a byte position within the resource
+  math(EXPR at "(${position}) * 2")
+  string(SUBSTRING "${version}" ${at} 4 bytes)
+  string(SUBSTRING "${bytes}" 2 2 high)
+  string(SUBSTRING "${bytes}" 0 2 low)
+  math(EXPR value "0x${high}${low}")
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+function(version_text position end out)  # UTF-16 text up to its NUL, ASCII kept, anything else as '?'
+  set(text "")
+  math(EXPR at "${position}")
+  while(at LESS end)
+    version_word(${at} code)
+    if(code EQUAL 0)
+      break()
+    elseif(code LESS 128)
+      string(ASCII ${code} character)
+    else()
+      set(character "?")
+    endif()
+    string(APPEND text "${character}")
+    math(EXPR at "${at} + 2")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+function(version_node position prefix)  # sets prefix_key, _value, _value_end, _children, _end
+  version_word(${position} length)
+  version_word(${position}+2 value_length)
+  version_word(${position}+4 type)
+  math(EXPR end "${position} + ${length}")
+  version_text(${position}+6 ${end} key)
+  string(LENGTH "${key}" key_length)
+  math(EXPR value "(${position} + 6 + 2 * (${key_length} + 1) + 3) / 4 * 4")
+  if(type EQUAL 1)
+    math(EXPR value_end "${value} + 2 * ${value_length}")
+  else()
+    math(EXPR value_end "${value} + ${value_length}")
+  endif()
+  math(EXPR children "(${value_end} + 3) / 4 * 4")
+  set(${prefix}_key "${key}" PARENT_SCOPE)
+  set(${prefix}_value ${value} PARENT_SCOPE)
+  set(${prefix}_value_end ${value_end} PARENT_SCOPE)
+  set(${prefix}_children ${children} PARENT_SCOPE)
+  set(${prefix}_end ${end} PARENT_SCOPE)
+endfunction()
+function(version_children node out)  # the positions of a node's children
+  version_node(${node} parent)
+  set(positions "")
+  set(at ${parent_children})
+  while(at LESS parent_end)
+    list(APPEND positions ${at})
+    version_word(${at} length)
+    if(length EQUAL 0)
+      break()
+    endif()
+    math(EXPR at "(${at} + ${length} + 3) / 4 * 4")
+  endwhile()
+  set(${out} "${positions}" PARENT_SCOPE)
+endfunction()
+
+version_node(0 root)
+version_word(${root_value}+2 signature_high)
+version_word(${root_value} signature_low)
+if(NOT root_key STREQUAL "VS_VERSION_INFO" OR NOT signature_high EQUAL 0xFEEF OR NOT signature_low EQUAL 0x04BD)
+  message(FATAL_ERROR "The version resource of ${IMAGE} is not a VS_VERSION_INFO with its fixed part")
+endif()
+version_word(${root_value}+10 major)
+version_word(${root_value}+8 minor)
+version_word(${root_value}+14 patch)
+version_word(${root_value}+12 build)
+set(translation "")
+set(blocks "")
+version_children(0 sections)
+foreach(section IN LISTS sections)
+  version_node(${section} node)
+  version_children(${section} entries)
+  if(node_key STREQUAL "VarFileInfo")
+    foreach(entry IN LISTS entries)
+      version_node(${entry} var)
+      math(EXPR var_pairs "(${var_value_end} - ${var_value}) / 4")
+      if(var_key STREQUAL "Translation" AND var_pairs GREATER 0)
+        version_word(${var_value} language)
+        version_word(${var_value}+2 code_page)
+        math(EXPR translation "${language} * 65536 + ${code_page}" OUTPUT_FORMAT HEXADECIMAL)
+      endif()
+    endforeach()
+  elseif(node_key STREQUAL "StringFileInfo")
+    foreach(entry IN LISTS entries)
+      version_node(${entry} table)
+      list(APPEND blocks "${table_key}")
+      set(table_${table_key} ${entry})
+    endforeach()
+  endif()
+endforeach()
+if(translation STREQUAL "")
+  message(FATAL_ERROR "The version resource of ${IMAGE} has no translation")
+endif()
+# As text of 8 hexadecimal digits, the form of a block's name; names compare whatever their case.
+string(SUBSTRING "${translation}" 2 -1 translation)
+string(LENGTH "${translation}" digits)
+while(digits LESS 8)
+  string(PREPEND translation "0")
+  math(EXPR digits "${digits} + 1")
+endwhile()
+set(shown "")
+foreach(block IN LISTS blocks)
+  string(TOUPPER "${block}" block_upper)
+  string(TOUPPER "${translation}" translation_upper)
+  if(block_upper STREQUAL translation_upper)
+    set(shown ${block})
+  endif()
+endforeach()
+if(shown STREQUAL "")
+  message(FATAL_ERROR "The version resource of ${IMAGE} names language and code page ${translation} in its \
+translation, but its strings are in block(s) ${blocks}: Explorer would show none of them")
+endif()
+version_children(${table_${shown}} strings)
+set(wrong "")
+foreach(row "FileVersion|${VERSION}.0" "ProductVersion|${VERSION}.0" "ProductName|Updater"
+            "OriginalFilename|Updater.exe")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 expected)
+  set(actual "(none)")
+  foreach(string_node IN LISTS strings)
+    version_node(${string_node} item)
+    if(item_key STREQUAL name)
+      version_text(${item_value} ${item_end} actual)
+    endif()
+  endforeach()
+  if(NOT actual STREQUAL expected)
+    string(APPEND wrong "\n  ${name}: '${actual}', must be '${expected}'")
+  endif()
+endforeach()
+if(NOT "${major}.${minor}.${patch}.${build}" STREQUAL "${VERSION}.0")
+  string(APPEND wrong "\n  fixed file version: ${major}.${minor}.${patch}.${build}, must be ${VERSION}.0")
+endif()
+if(wrong)
+  message(FATAL_ERROR "The version resource of ${IMAGE} (block ${shown}) does not read as the build sets it:${wrong}")
+endif()
+
+message(STATUS "${IMAGE}: pei-i386, GUI subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required, version ${VERSION}.0 in block ${shown} as its translation names")

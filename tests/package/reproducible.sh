@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
 # Builds the shipped Updater.exe twice from the same sources, in two folders of
-# different names and lengths and one after the other, as an admin builds it
-# (the win32 preset, the Updater target), and fails unless the two images are
-# byte for byte the same. Prints both SHA-256 sums.
+# different names and lengths, as an admin builds it (the win32 preset, the
+# Updater target), the second with the clock moved years and days ahead
+# (faketime), and fails unless the two images are byte for byte the same: a
+# date or time written into the image shows as a difference. Prints both
+# SHA-256 sums.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$(mktemp -d /tmp/updater-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# A fixed build date would hide a date in the image from the moved clock.
+unset SOURCE_DATE_EPOCH
+
+# The second build's clock: 3 years and 41 days ahead.
+moved=(faketime -f +1136d)
+# The compiler itself must see the moved date, or the comparison proves nothing.
+today=$(echo __DATE__ | i686-w64-mingw32-gcc -E -P -x c -)
+if [[ $("${moved[@]}" i686-w64-mingw32-gcc -E -P -x c - <<<__DATE__) == "$today" ]]; then
+  echo "faketime does not move the compiler's clock (is the faketime package installed? scripts/setup)"
+  exit 1
+fi
 
 sums=()
+clocks=("" "${moved[*]}")
 for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
+  clock=${clocks[${#sums[@]}]}
   mkdir -p "$tree"
   # The sources as they are checked out, nothing from a build.
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
   log=$work/build.log
-  if ! (cd "$tree" && cmake --preset win32 -DBUILD_TESTING=OFF && cmake --build --preset win32 --target Updater) \
-    >"$log" 2>&1; then
+  # $clock is empty or the faketime command: split on purpose.
+  # shellcheck disable=SC2086
+  if ! (cd "$tree" && $clock cmake --preset win32 -DBUILD_TESTING=OFF &&
+    $clock cmake --build --preset win32 --target Updater) >"$log" 2>&1; then
     tail -30 "$log"
     exit 1
   fi
   sum=$(sha256sum "$tree/build/win32/Updater.exe" | cut -d' ' -f1)
-  echo "$sum  ${tree#$work/}/build/win32/Updater.exe"
+  echo "$sum  ${tree#$work/}/build/win32/Updater.exe${clock:+ (built under $clock)}"
   sums+=("$sum")
 done
 if [[ ${sums[0]} != "${sums[1]}" ]]; then

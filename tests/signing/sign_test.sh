@@ -76,6 +76,73 @@ refusal "a wrong password" wrong
 # Nothing listens on the discard port here: the time-stamp server is asked and fails.
 refusal "an unreachable time-stamp server" "$UPDATER_SIGN_PASSWORD" --timestamp http://127.0.0.1:9/
 
+# The password's way to osslsigncode, seen by a stand-in first on PATH that
+# records its arguments (what ps shows every user of the machine) and reads
+# the password where the real one does (-readpass FILE, or -pass). It signs
+# by appending a mark; STANDIN_FAIL makes it fail once it has written part of
+# its output.
+standin=$work/standin
+mkdir -p "$standin"
+cat >"$standin/osslsigncode" <<'STANDIN'
+#!/usr/bin/env bash
+printf '%s\n' "$@" >"$STANDIN_RECORD.arguments"
+password='' in='' out=''
+while (($#)); do
+  case "$1" in
+    -readpass) password=$(cat -- "$2"); shift 2 ;;
+    -pass) password=$2; shift 2 ;;
+    -in) in=$2; shift 2 ;;
+    -out) out=$2; shift 2 ;;
+    *) shift ;;
+  esac
+done
+printf '%s' "$password" >"$STANDIN_RECORD.password"
+[[ $password == "$STANDIN_PASSWORD" ]] || { echo "stand-in: wrong password" >&2; exit 1; }
+cat -- "$in" >"$out"
+[[ -z ${STANDIN_FAIL:-} ]] || { echo "stand-in: failed" >&2; exit 1; }
+printf 'signed by the stand-in' >>"$out"
+STANDIN
+chmod +x "$standin/osslsigncode"
+standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero when the password went astray
+  local name=$1
+  cp build/win32/Updater.exe "$work/standin.exe"
+  rm -f "$work/record".*
+  if PATH=$standin:$PATH STANDIN_RECORD=$work/record STANDIN_PASSWORD=$UPDATER_SIGN_PASSWORD STANDIN_FAIL=$3 \
+    UPDATER_SIGN_PASSWORD=$2 scripts/sign "$work/signer.pfx" --image "$work/standin.exe" >/dev/null 2>&1; then
+    outcome=signed
+  else
+    outcome=refused
+  fi
+  if [[ ! -e $work/record.arguments ]]; then
+    fail "$name: the stand-in osslsigncode was not run"
+  elif grep -qF -- "$2" "$work/record.arguments"; then
+    fail "$name: the password is among osslsigncode's arguments, which every user of the machine can list:"
+    sed 's/^/       /' "$work/record.arguments"
+  elif ! cmp -s <(printf '%s' "$2") "$work/record.password"; then
+    fail "$name: osslsigncode was not given the password where it reads it (-readpass FILE or -pass)"
+  else
+    return 0
+  fi
+  return 1
+}
+if standin_sign "the right password" "$UPDATER_SIGN_PASSWORD" ""; then
+  if [[ $outcome != signed ]] ||
+    ! cmp -s <(cat build/win32/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
+    fail "the right password, through the stand-in: $outcome, not replaced by the stand-in's signed image"
+  else
+    echo "ok   the password reaches osslsigncode through no argument; the image replaced by its signed form"
+  fi
+fi
+for row in "a wrong password|wrong password 1|" "a failed signing|$UPDATER_SIGN_PASSWORD|1"; do
+  IFS='|' read -r name password failing <<<"$row"
+  standin_sign "$name" "$password" "$failing" || continue
+  if [[ $outcome != refused ]] || ! cmp -s build/win32/Updater.exe "$work/standin.exe"; then
+    fail "$name, through the stand-in: $outcome, or the image changed"
+  else
+    echo "ok   $name, through the stand-in: the password in no argument, the image as it was"
+  fi
+done
+
 # The signed program does its whole work.
 rm -rf "$delivery" && mkdir -p "$delivery"
 cp "$work/Updater-win64.exe" "$delivery/Updater.exe"

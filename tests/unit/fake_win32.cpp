@@ -428,6 +428,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // program always names both.
   if (Missing(text, "MessageBoxA", "text") || Missing(caption, "MessageBoxA", "caption")) return 0;
   state.boxes.push_back({owner, text, caption, type});
+  if (state.boxesToStandardError)
+    std::fprintf(stderr, "box \"%s\" type 0x%X %s: %s\n", caption, type, owner == nullptr ? "no owner" : "owned", text);
   return 1;
 }
 
@@ -464,4 +466,22 @@ int GetWindowTextA(HWND window, LPSTR buffer, int size) {
   if (static_cast<int>(title.size()) > size - 1) title.resize(static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, title.c_str(), title.size() + 1);
   return static_cast<int>(title.size());
+}
+
+void RecordLoaderCall(const std::string& call) {
+  PauseAllocationFailures pause;
+  state.loaderCalls.push_back(state.windows.empty() ? call : call + " after the application window was made");
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  if (Missing(module, "GetProcAddress", "module") || Missing(name, "GetProcAddress", "name")) return nullptr;
+  RecordLoaderCall("GetProcAddress(" + Quoted(name) + ")");
+  if (std::strcmp(name, "SetDefaultDllDirectories") != 0 || state.setDefaultDllDirectories == nullptr) return nullptr;
+  // Through void(*)(), as GetProcAddress's callers cast back.
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(state.setDefaultDllDirectories));
+}
+
+BOOL SetDllDirectoryA(LPCSTR path) {
+  RecordLoaderCall("SetDllDirectoryA(" + Quoted(path) + ")");
+  return TRUE;
 }

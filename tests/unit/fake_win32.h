@@ -77,6 +77,17 @@ struct FakeWin32 {
   std::string modulePath = "C:\\Tools\\UPDATER.EXE";
   std::vector<FakeMessageBox> boxes;
   std::map<HWND, std::string> windows;
+
+  // KERNEL32's SetDefaultDllDirectories as GetProcAddress finds it: null on
+  // Windows 7 without its loader update, which lacks it.
+  BOOL(WINAPI* setDefaultDllDirectories)(DWORD flags) = nullptr;
+  // GetProcAddress and SetDllDirectoryA, in order, e.g.
+  // GetProcAddress("SetDefaultDllDirectories"), SetDllDirectoryA(""); a call
+  // made once the application window exists says so.
+  std::vector<std::string> loaderCalls;
+  // Each box also written to standard error, for a test that watches a child
+  // process which ends before its records can be read.
+  bool boxesToStandardError = false;
 };
 
 // Fails the n-th allocation through the global operator new from now on
@@ -127,3 +138,7 @@ void ReportBadArgument(const std::string& what);
 FakeWin32& Fake();
 void ResetFake();
 std::string RegistryPath(HKEY root, const std::string& path);
+
+// Adds a call to Fake().loaderCalls, for the doubles of what GetProcAddress
+// hands out.
+void RecordLoaderCall(const std::string& call);

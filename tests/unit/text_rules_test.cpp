@@ -1,5 +1,6 @@
 // The frame's text rules: the command-line tail, quiet mode, the failure
-// text, the application title, and the boxes that carry them.
+// text, the application title, and the boxes that carry them; and the tool
+// directory the run takes from the first character of a tool command line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(Paths, Title,
                                          TextCase{"NoFullStop", "C:\\x\\UPDATER", "Updater"},
                                          TextCase{"DotInDirectory", "C:\\v1.2\\UPDATER", "Updater"},
                                          TextCase{"AccentedLetters", "C:\\x\\\xC9T\xC9.EXE", "\xC9t\xE9"}),
+                         CaseName);
+
+class ToolDirectory : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ToolDirectory, TakesTheDriveFromTheFirstCharacter) {
+  EXPECT_EQ(ToolDirectoryFor(GetParam().input.c_str()).str(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolCommandLines, ToolDirectory,
+                         testing::Values(TextCase{"OneLetter", "E", "E:\\APP\\FIREWALL\\"},
+                                         TextCase{"QuotedOneLetter", "\"E", "E:\\APP\\FIREWALL\\"},
+                                         TextCase{"OneQuotationMark", "\"", "\":\\APP\\FIREWALL\\"},
+                                         TextCase{"Path", "D:\\Other\\Firewall.exe", "D:\\APP\\FIREWALL\\"}),
                          CaseName);
 
 class Boxes : public testing::Test {

@@ -20,7 +20,7 @@ struct FileCase {
 
 const FileCase kFileOperations[] = {
     {"StagingCopy", [] { CopyReplacing(".\\data.vor", "C:\\data.ini"); }, {"CopyFileA .\\data.vor C:\\data.ini 0"}},
-    {"InstallCopy",
+    {"CopyAcrossDrives",
      [] { CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"); },
      {"CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini 0"}},
     {"CopyPathsUntouched",

@@ -1,12 +1,5 @@
-# What the real-display tests share, sourced: the scaled waits, and the check
-# that a screenshot shows a box as a user sees it. Needs imagemagick.
-
-# scaled SECONDS: SECONDS times UPDATER_TEST_TIME_SCALE (a positive number,
-# default 1), as every wait of the system tests.
-scaled() {
-  awk -v seconds="$1" -v scale="${UPDATER_TEST_TIME_SCALE:-1}" \
-    'BEGIN { if (!(scale > 0)) scale = 1; print int(seconds * scale + 0.5) }'
-}
+# What the real-display tests share, sourced: the check that a screenshot
+# shows a box as a user sees it. Needs imagemagick.
 
 # check_box_drawn SHOT GEOMETRY [caption]: whether the region GEOMETRY
 # (WxH+X+Y) of the screenshot SHOT shows a box that was drawn, not an empty

@@ -30,6 +30,7 @@ xvfb_pid=""
 updater_pid=""
 # The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does every
 # wait and limit here.
+source "$repo/scripts/time-scale.sh"
 source "$repo/tests/display/box_on_screen.sh"
 notice_limit=$(scaled 25)
 

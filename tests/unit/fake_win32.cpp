@@ -328,13 +328,10 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
   const DWORD error = InjectedFailure("ReplaceFileA");
   // The replacement takes on the replaced file's marks before anything moves.
   if (error == 0 || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) incoming->attributes = old->attributes;
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && backup == nullptr) {
-    // The old file is left under a name of the system's choosing.
-    state.files[std::string(replaced) + ".~tmp"] = *old;
-    state.files.erase(replaced);
-  }
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && backup != nullptr) {
-    state.files[backup] = *old;
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    // The old file is left under the backup name, else under one of the
+    // system's choosing.
+    state.files[backup != nullptr ? std::string(backup) : std::string(replaced) + ".~tmp"] = *old;
     state.files.erase(replaced);
   }
   if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && backup == nullptr) state.files.erase(replaced);

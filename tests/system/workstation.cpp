@@ -15,7 +15,8 @@ const char* const kPlainFolder = "C:\\UpdaterSystem\\bin";
 const char* const kBlankFolder = "C:\\Updater System";
 const char* const kCases = "C:\\UpdaterSystem\\cases";
 const char* const kToolTrees[] = {"C:\\APP", "E:\\APP", "F:\\APP"};
-const char* const kFiller = "F:\\filler.bin";
+// What FillDriveLeaving writes in the root of the drive it fills.
+const char* const kFillerName = "filler.bin";
 
 // A set-up or clean-up step that did not do its work ends the case: a case in
 // which the program must change nothing would otherwise pass on a workstation
@@ -149,7 +150,7 @@ void Clear() {
   if (removed != ERROR_FILE_NOT_FOUND) CheckRegistry(removed, "RegDeleteValueA Firewall.exe");
   RemoveFile(kStagingFile);
   RemoveFile(kRecord);
-  RemoveFile(kFiller);
+  RemoveFile(std::string(kSmallDrive) + kFillerName);
   for (const char* tree : kToolTrees) RemoveTree(tree);
   RemoveTree(kCases);
 }
@@ -234,7 +235,7 @@ void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes) {
   ULARGE_INTEGER available{};
   Check(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr), "GetDiskFreeSpaceExA " + drive);
   if (available.QuadPart < freeBytes) StepFailed("FillDriveLeaving " + drive, ERROR_DISK_FULL);
-  const std::string filler = drive + "filler.bin";
+  const std::string filler = drive + kFillerName;
   const HANDLE file =
       CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) StepFailed("CreateFileA " + filler, GetLastError());

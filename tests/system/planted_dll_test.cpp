@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/handles.h"
 #include "updater_driver.h"
 #include "workstation.h"
 
@@ -48,17 +49,16 @@ class NativeFirst {
  public:
   explicit NativeFirst(std::vector<std::string> programs) : programs_(std::move(programs)) {
     for (const std::string& program : programs_) {
-      HKEY key = nullptr;
-      if (RegCreateKeyExA(HKEY_CURRENT_USER, Key(program).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+      unique_hkey key;
+      if (RegCreateKeyExA(HKEY_CURRENT_USER, Key(program).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                           nullptr) != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot make " << Key(program);
         continue;
       }
       for (const char* name : kPlantedNames) {
         const std::string dll = std::string(name).substr(0, std::strlen(name) - 4);
-        RegSetValueExA(key, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("native,builtin"), 15);
+        RegSetValueExA(key.get(), dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("native,builtin"), 15);
       }
-      RegCloseKey(key);
     }
   }
   ~NativeFirst() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "updater_driver.h"
 #include "workstation.h"
 
@@ -443,20 +444,6 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
   }
 };
 
-// Keeps a file open and shared with nobody, so that nothing can replace it.
-class LockedFile {
- public:
-  explicit LockedFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~LockedFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 TEST_P(UpdateRun, EndsInItsOutcome) {
   const Scenario& row = GetParam();
   SCOPED_TRACE(row.name);
@@ -466,8 +453,10 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
   const std::string commandLine = *row.tail == '\0' ? updater : updater + " " + row.tail;
   Outcome outcome;
   if (row.held != Held::Nothing) {
-    const LockedFile lock(row.held == Held::Installed ? InstalledPath(row) : DeliveredPath(row));
-    ASSERT_TRUE(lock.held());
+    // Open and shared with nobody, so that nothing can replace it.
+    const std::string held = row.held == Held::Installed ? InstalledPath(row) : DeliveredPath(row);
+    const unique_handle lock(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock) << held;
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
   } else {
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));

@@ -235,22 +235,8 @@ void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes) {
   ULARGE_INTEGER available{};
   Check(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr), "GetDiskFreeSpaceExA " + drive);
   if (available.QuadPart < freeBytes) StepFailed("FillDriveLeaving " + drive, ERROR_DISK_FULL);
-  const std::string filler = drive + kFillerName;
-  const HANDLE file =
-      CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) StepFailed("CreateFileA " + filler, GetLastError());
-  const std::string block(65536, 'F');
-  BOOL wrote = TRUE;
-  DWORD error = ERROR_SUCCESS;
-  for (ULONGLONG left = available.QuadPart - freeBytes; left > 0 && wrote;) {
-    DWORD written = 0;
-    const auto chunk = static_cast<DWORD>(left < block.size() ? left : block.size());
-    wrote = ::WriteFile(file, block.data(), chunk, &written, nullptr) && written == chunk;
-    if (!wrote) error = GetLastError();
-    left -= written;
-  }
-  CloseHandle(file);
-  if (!wrote) StepFailed("WriteFile " + filler, error);
+  // A small drive: the filler is written from memory in one piece.
+  WriteFile(drive + kFillerName, std::string(available.QuadPart - freeBytes, 'F'));
   Check(GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr), "GetDiskFreeSpaceExA " + drive);
   if (available.QuadPart != freeBytes) {
     StepFailed("FillDriveLeaving " + drive + " left " + std::to_string(available.QuadPart) + " bytes, not " +

@@ -55,8 +55,9 @@ void SetAttributes(const std::string& path, DWORD attributes);
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);
 void MakeDirectories(const std::string& path);  // every folder on the path
-// Fills drive (a root such as kSmallDrive) with one file, so that exactly
-// freeBytes stay free, a whole number of the drive's allocation units.
+// Fills drive (a small drive's root, such as kSmallDrive) with one file, so
+// that exactly freeBytes stay free, a whole number of the drive's allocation
+// units.
 void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes);
 // Installs the stand-in tool as <directory>\Firewall.exe.
 void InstallTool(const std::string& standinPath, const std::string& directory);

@@ -11,6 +11,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// ConvertStringSecurityDescriptorToSecurityDescriptorA
+#include <sddl.h>
 #else
 #include "platform/win32_native.h"
 #endif

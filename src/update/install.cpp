@@ -44,10 +44,11 @@ bool InstallWhole(const AnsiString& source, const AnsiString& target, const Ansi
                   const AnsiString& backupFile) {
   const DWORD targetAttributes = GetFileAttributesA(target.c_str());
   const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
-  // Admins freeze a configuration by marking it read-only.
-  if (targetExists && (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
-
   RemoveLeftover(workFile);
+  // Admins freeze a configuration by marking it read-only; a folder in its
+  // place is never moved.
+  if (targetExists && (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
+
   // A backup left beside a whole configuration is of no use; one left where
   // the configuration is missing may be the only copy of it, and stays until
   // a whole configuration is in place.
@@ -58,4 +59,35 @@ bool InstallWhole(const AnsiString& source, const AnsiString& target, const Ansi
   RemoveLeftover(workFile);
   if (installed) RemoveLeftover(backupFile);
   return installed;
+}
+
+Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile) {
+  const DWORD targetAttributes = GetFileAttributesA(target.c_str());
+  const DWORD workAttributes = GetFileAttributesA(workFile.c_str());
+  const DWORD backupAttributes = GetFileAttributesA(backupFile.c_str());
+  const struct {
+    DWORD attributes;
+    const AnsiString& path;
+  } names[] = {{targetAttributes, target}, {workAttributes, workFile}, {backupAttributes, backupFile}};
+  // Whatever made a folder there, moving or deleting it could lose what it
+  // holds: it stays as it is.
+  for (const auto& name : names) {
+    if (name.attributes != INVALID_FILE_ATTRIBUTES && (name.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {Settled::FolderInTheWay, name.path};
+    }
+  }
+
+  const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
+  const bool backupExists = backupAttributes != INVALID_FILE_ATTRIBUTES;
+  // Killed between the two renames of the replacement: the old configuration
+  // goes back to its name, never over one that appeared meanwhile.
+  if (!targetExists && backupExists &&
+      MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) == FALSE) {
+    if (workAttributes != INVALID_FILE_ATTRIBUTES) RemoveLeftover(workFile);
+    return {Settled::BackupKept, backupFile};
+  }
+  if (workAttributes != INVALID_FILE_ATTRIBUTES) RemoveLeftover(workFile);
+  // Beside a whole configuration the backup is of no use.
+  if (targetExists && backupExists) RemoveLeftover(backupFile);
+  return {};
 }

@@ -15,3 +15,19 @@
 // when target now holds the source's content.
 bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
                   const AnsiString& backupFile);
+
+// What an interrupted install can leave beside the configuration, settled
+// before anything reads it. A run killed between the two renames of the
+// replacement leaves the old configuration under the backup name and none in
+// place: it is put back, so that the next comparison is made against it and an
+// older delivery is never installed over it.
+struct Settled {
+  enum Outcome {
+    Clear,           // target whole or absent, nothing of ours beside it
+    FolderInTheWay,  // path is a folder under one of the three names: nothing moved
+    BackupKept,      // path is the backup, the one copy of the configuration, which could not be put back
+  };
+  Outcome outcome = Clear;
+  AnsiString path;
+};
+Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile);

@@ -26,4 +26,12 @@ inline constexpr const char* FinishedNotice = "Update Firewall finished";
 inline constexpr const char* NoticeCaption = "Information";
 inline constexpr const char* InstallFailed = "The firewall configuration could not be installed to ";
 inline constexpr const char* StartFailed = "The firewall tool could not be started: ";
+inline constexpr const char* FolderInTheWay = "A folder is in the way: ";
+inline constexpr const char* BackupKept =
+    "The previous configuration could not be put back in place; its only copy is ";
+// One guard for the runs of every user and session on the workstation.
+inline constexpr const char* RunGuard = "Global\\ZemoFirewallUpdater";
+// A run holds the guard for a few file copies; one that waits longer than
+// this ends as if nothing had been delivered, and the next run installs.
+inline constexpr unsigned RunGuardLimitMs = 120000;
 }  // namespace Literal

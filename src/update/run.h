@@ -6,6 +6,7 @@
 
 #include "classlib/AnsiString.h"
 #include "classlib/SysUtils.h"
+#include "update/install.h"
 
 class UpdateOperations {
  public:
@@ -13,6 +14,12 @@ class UpdateOperations {
   virtual AnsiString ReadLocalMachineString(const AnsiString& key, const AnsiString& valueName) = 0;
   virtual AnsiString ReadCurrentUserString(const AnsiString& key, const AnsiString& valueName) = 0;
   virtual int32_t ReadVersionStamp(const AnsiString& path) = 0;
+  // The machine-wide guard, held from before the staging copy until the
+  // staging file is deleted. False when another run kept it past the limit.
+  virtual bool TakeRunGuard() = 0;
+  virtual void ReleaseRunGuard() = 0;
+  virtual Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile,
+                                           const AnsiString& backupFile) = 0;
   // True when the target now holds the source's content.
   virtual bool CopyReplacing(const AnsiString& source, const AnsiString& target) = 0;
   // True when the target now holds the source's content; otherwise it is as

@@ -2,9 +2,11 @@
 #include "classlib/Forms.h"
 #include "platform/win32.h"
 #include "update/install.h"
+#include "update/literals.h"
 #include "update/notices.h"
 #include "update/registry_lookups.h"
 #include "update/run.h"
+#include "update/run_guard.h"
 #include "update/staging.h"
 #include "update/version_stamps.h"
 
@@ -19,6 +21,12 @@ class SystemOperations final : public UpdateOperations {
     return ::ReadCurrentUserString(key, valueName);
   }
   int32_t ReadVersionStamp(const AnsiString& path) override { return ::ReadVersionStamp(path); }
+  bool TakeRunGuard() override { return guard_.Take(Literal::RunGuard, Literal::RunGuardLimitMs); }
+  void ReleaseRunGuard() override { guard_.Release(); }
+  Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile,
+                                   const AnsiString& backupFile) override {
+    return ::SettleInterruptedInstall(target, workFile, backupFile);
+  }
   bool CopyReplacing(const AnsiString& source, const AnsiString& target) override {
     return ::CopyReplacing(source, target);
   }
@@ -33,6 +41,9 @@ class SystemOperations final : public UpdateOperations {
   }
   void ShowInformation(const AnsiString& text) override { ::ShowInformation(text); }
   void ShowFailure(const Exception& exception) override { Application->ShowException(exception); }
+
+ private:
+  RunGuard guard_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fake_win32.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,45 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The value under [section] key= in a modelled file, as the profile lookup
+// reads one: names without regard to case, blanks around them dropped.
+std::string ModelledProfileValue(const std::string& bytes, const char* section, const char* key,
+                                 const char* defaultText) {
+  auto trim = [](std::string text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    const auto last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  };
+  auto same = [](const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  bool inSection = false;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = trim(bytes.substr(start, end - start));
+    start = end + 1;
+    if (!line.empty() && line.front() == '[') {
+      inSection = line.back() == ']' && same(trim(line.substr(1, line.size() - 2)), section);
+    } else if (inSection) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos && same(trim(line.substr(0, equals)), key)) return trim(line.substr(equals + 1));
+    }
+  }
+  return defaultText;
+}
+
+}  // namespace
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
   PauseAllocationFailures pause;
@@ -205,6 +245,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
                                std::to_string(size) + " " + fileName);
   auto found = state.profiles.find(fileName);
   std::string value = found == state.profiles.end() ? std::string(defaultText) : found->second;
+  if (state.modelFiles && state.files.count(fileName) != 0)
+    value = ModelledProfileValue(state.files[fileName].bytes, section, key, defaultText);
   if (value.size() > size - 1) value.resize(size - 1);
   std::memcpy(buffer, value.c_str(), value.size() + 1);
   return static_cast<DWORD>(value.size());
@@ -230,16 +272,32 @@ FakeFile* FileAt(const std::string& path) {
 
 const DWORD kRefusedMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
 
+bool IsFolder(const FakeFile* file) { return file != nullptr && (file->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+// After each change to the modelled files: the kill, when this is the change
+// the test stops at.
+void Changed(const std::string& change) {
+  state.changeLog.push_back(change);
+  if (++state.changes == state.stopAfterChanges) {
+    state.killed = true;
+    throw RunKilled{};
+  }
+}
+
 }  // namespace
 
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   PauseAllocationFailures pause;
   if (Missing(existing, "CopyFileA", "source") || Missing(target, "CopyFileA", "target")) return FALSE;
-  state.fileCalls.push_back(std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists));
+  const std::string call = std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists);
+  state.fileCalls.push_back(call);
+  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return state.copyFails ? Fail(ERROR_ACCESS_DENIED) : TRUE;
   const FakeFile* source = FileAt(existing);
-  if (source == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
+  if (source == nullptr || IsFolder(source))
+    return Fail(source == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
   const FakeFile* old = FileAt(target);
+  if (IsFolder(old)) return Fail(ERROR_ACCESS_DENIED);
   if (old != nullptr && (failIfExists || (old->attributes & kRefusedMarks) != 0)) {
     return Fail(failIfExists ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
   }
@@ -249,29 +307,37 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
     return Fail(error);
   }
   state.files[target] = copy;
+  Changed(call);
   return TRUE;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   PauseAllocationFailures pause;
   if (Missing(path, "SetFileAttributesA", "path")) return FALSE;
-  state.fileCalls.push_back(std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes));
+  const std::string call = std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes);
+  state.fileCalls.push_back(call);
+  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   FakeFile* file = FileAt(path);
   if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
-  file->attributes = attributes;
+  // A folder keeps its folder mark.
+  file->attributes = attributes | (file->attributes & FILE_ATTRIBUTE_DIRECTORY);
+  Changed(call);
   return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR path) {
   PauseAllocationFailures pause;
   if (Missing(path, "DeleteFileA", "path")) return FALSE;
-  state.fileCalls.push_back(std::string("DeleteFileA ") + path);
+  const std::string call = std::string("DeleteFileA ") + path;
+  state.fileCalls.push_back(call);
+  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   const FakeFile* file = FileAt(path);
   if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
-  if ((file->attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(ERROR_ACCESS_DENIED);
+  if ((file->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return Fail(ERROR_ACCESS_DENIED);
   state.files.erase(path);
+  Changed(call);
   return TRUE;
 }
 
@@ -294,7 +360,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   state.fileCalls.push_back(std::string("CreateFileA ") + path + " " + Hex(access) + " " + std::to_string(share) + " " +
                             (security ? "security" : "NULL") + " " + std::to_string(disposition) + " " + Hex(flags) +
                             " " + (templateFile ? "template" : "NULL"));
-  if (const DWORD error = InjectedFailure("CreateFileA")) {
+  const DWORD error = state.killed ? ERROR_ACCESS_DENIED : InjectedFailure("CreateFileA");
+  if (error != 0) {
     Fail(error);
     return INVALID_HANDLE_VALUE;
   }
@@ -317,14 +384,17 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
   if (Missing(replaced, "ReplaceFileA", "replaced file") || Missing(replacement, "ReplaceFileA", "replacement file")) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  state.fileCalls.push_back(std::string("ReplaceFileA ") + replaced + " " + replacement + " " + OrNull(backup) + " " +
-                            std::to_string(flags) + " " + (exclude ? "exclude" : "NULL") + " " +
-                            (reserved ? "reserved" : "NULL"));
+  const std::string call = std::string("ReplaceFileA ") + replaced + " " + replacement + " " + OrNull(backup) + " " +
+                           std::to_string(flags) + " " + (exclude ? "exclude" : "NULL") + " " +
+                           (reserved ? "reserved" : "NULL");
+  state.fileCalls.push_back(call);
+  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   FakeFile* old = FileAt(replaced);
   FakeFile* incoming = FileAt(replacement);
   if (old == nullptr || incoming == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
   if ((old->attributes & FILE_ATTRIBUTE_READONLY) != 0) return Fail(ERROR_ACCESS_DENIED);
+  if (IsFolder(incoming) || (backup != nullptr && IsFolder(FileAt(backup)))) return Fail(ERROR_ACCESS_DENIED);
   const DWORD error = InjectedFailure("ReplaceFileA");
   // The replacement takes on the replaced file's marks before anything moves.
   if (error == 0 || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) incoming->attributes = old->attributes;
@@ -336,9 +406,18 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
   }
   if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT && backup == nullptr) state.files.erase(replaced);
   if (error != 0) return Fail(error);
-  if (backup != nullptr) state.files[backup] = *old;
-  state.files[replaced] = *incoming;
+  const FakeFile replacedFile = *old;
+  const FakeFile replacementFile = *incoming;
+  // Two renames: a kill between them leaves the old file under the backup
+  // name and nothing in its place.
+  if (backup != nullptr) {
+    state.files[backup] = replacedFile;
+    state.files.erase(replaced);
+    Changed(call + " (old to backup)");
+  }
+  state.files[replaced] = replacementFile;
   state.files.erase(replacement);
+  Changed(call + (backup != nullptr ? " (new into place)" : ""));
   return TRUE;
 }
 
@@ -347,13 +426,16 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
   if (Missing(existing, "MoveFileExA", "source") || Missing(target, "MoveFileExA", "target")) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  state.fileCalls.push_back(std::string("MoveFileExA ") + existing + " " + target + " " + Hex(flags));
+  const std::string call = std::string("MoveFileExA ") + existing + " " + target + " " + Hex(flags);
+  state.fileCalls.push_back(call);
+  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
   if (const DWORD error = InjectedFailure("MoveFileExA")) return Fail(error);
   if (!state.modelFiles) return TRUE;
   if (FileAt(existing) == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
   if (FileAt(target) != nullptr && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
   state.files[target] = state.files[existing];
   state.files.erase(existing);
+  Changed(call);
   return TRUE;
 }
 
@@ -388,8 +470,52 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   return TRUE;
 }
 
+namespace {
+HANDLE const kGuardHandle = reinterpret_cast<HANDLE>(0x500);
+}  // namespace
+
+BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor,
+                                                          PULONG size) {
+  PauseAllocationFailures pause;
+  if (Missing(text, "ConvertStringSecurityDescriptorToSecurityDescriptorA", "descriptor text") ||
+      Missing(descriptor, "ConvertStringSecurityDescriptorToSecurityDescriptorA", "place for the descriptor")) {
+    return FALSE;
+  }
+  state.guardCalls.push_back(std::string("ConvertStringSecurityDescriptorToSecurityDescriptorA ") + text + " " +
+                             std::to_string(revision) + (size != nullptr ? " size" : " NULL"));
+  *descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(0x600);
+  return TRUE;
+}
+
+HLOCAL LocalFree(HLOCAL memory) {
+  PauseAllocationFailures pause;
+  state.guardCalls.push_back("LocalFree " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(memory))));
+  return nullptr;
+}
+
+HANDLE CreateMutexExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags, DWORD access) {
+  PauseAllocationFailures pause;
+  state.guardCalls.push_back(
+      std::string("CreateMutexExA ") +
+      (attributes == nullptr
+           ? "NULL"
+           : "descriptor " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(attributes->lpSecurityDescriptor)))) +
+      " " + OrNull(name) + " " + std::to_string(flags) + " " + Hex(access));
+  return kGuardHandle;
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  PauseAllocationFailures pause;
+  state.guardCalls.push_back("ReleaseMutex " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(mutex))));
+  return TRUE;
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   PauseAllocationFailures pause;
+  if (handle == kGuardHandle) {
+    state.guardCalls.push_back("WaitForSingleObject " + Hex(0x500) + " " + std::to_string(milliseconds));
+    return state.guardWait;
+  }
   state.fileCalls.push_back("WaitForSingleObject " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " +
                             std::to_string(milliseconds));
   return 0;
@@ -397,6 +523,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 
 BOOL CloseHandle(HANDLE handle) {
   PauseAllocationFailures pause;
+  if (handle == kGuardHandle) {
+    state.guardCalls.push_back("CloseHandle " + Hex(0x500));
+    return TRUE;
+  }
   state.fileCalls.push_back("CloseHandle " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
   ++state.closedHandles;
   return TRUE;

@@ -64,6 +64,18 @@ struct FakeWin32 {
   // first half of its target written, as a full disk does.
   std::map<std::string, DWORD> failing;
   DWORD lastError = 0;
+  // A killed run: with stopAfterChanges = n > 0 the n-th change to the
+  // modelled files is the last. Right after it the double throws RunKilled,
+  // and from then on every file call fails and changes nothing, as after a
+  // kill or a power cut. ReplaceFileA with a backup name is two changes, as
+  // on Windows: the old file to the backup name, then the new one into place.
+  int stopAfterChanges = 0;
+  int changes = 0;
+  bool killed = false;
+  std::vector<std::string> changeLog;  // one line per change, e.g. "MoveFileExA a b 0x8"
+  // The run guard: what WaitForSingleObject answers for it, and its calls.
+  DWORD guardWait = WAIT_OBJECT_0;
+  std::vector<std::string> guardCalls;
   bool startFails = false;
   std::string startedCommandLine, startedDirectory;
   STARTUPINFOA startedWith{};
@@ -89,6 +101,10 @@ struct FakeWin32 {
   // process which ends before its records can be read.
   bool boxesToStandardError = false;
 };
+
+// What the doubles throw at the moment a run is killed: outside the class
+// library's family, so that nothing in the run catches it.
+struct RunKilled {};
 
 // Fails the n-th allocation through the global operator new from now on
 // (1 for the next one), once; 0 fails none. Allocations the fakes make for

@@ -108,6 +108,18 @@ const InstallCase kCases[] = {
     // it goes only once a whole configuration is in place.
     {"BackupKeptWhileTheOnlyCopy", {{kBackup, kOld}}, {{"CopyFileA", ERROR_DISK_FULL}}, false, {{kBackup, kOld}}},
     {"BackupGoesOnceInstalled", {{kBackup, kOld}}, {}, true, {{kInstalled, kDelivered}}},
+    // A read-only configuration is refused without a copy, and a leftover
+    // work file still does not outlive the call.
+    {"ReadOnlyWithLeftoverWorkFile",
+     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}},
+     {},
+     false,
+     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
+    {"FolderWhereTheConfigurationBelongs",
+     {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}},
+     {},
+     false,
+     {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}}},
 };
 
 class Install : public testing::TestWithParam<InstallCase> {
@@ -172,6 +184,156 @@ TEST(InstallCalls, FirstInstallMovesWithoutReplacing) {
   EXPECT_NE(std::find(calls.begin(), calls.end(),
                       "MoveFileExA E:\\APP\\FIREWALL\\instfire.new E:\\APP\\FIREWALL\\instfire.ini 0x8"),
             calls.end());
+}
+
+// The old configuration, moved aside by a replacement that stopped half-way,
+// goes back written through: a power cut right after must not undo it.
+TEST(InstallCalls, HalfWayReplacementPutsTheOldOneBackWrittenThrough) {
+  ResetFake();
+  Fake().modelFiles = true;
+  Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}};
+  Fake().failing = {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}};
+  ASSERT_FALSE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
+  const std::vector<std::string> calls(Fake().fileCalls.end() - 4, Fake().fileCalls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "ReplaceFileA E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
+                       "E:\\APP\\FIREWALL\\instfire.bak 0 NULL NULL",
+                       "MoveFileExA E:\\APP\\FIREWALL\\instfire.bak E:\\APP\\FIREWALL\\instfire.ini 0x8",
+                       "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
+                       "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
+                   }));
+}
+
+// A configuration an admin froze: no copy and no replacement are even tried,
+// and what a killed run left under the work name goes all the same.
+TEST(InstallCalls, ReadOnlyMakesNoCopyAndNoReplacement) {
+  ResetFake();
+  Fake().modelFiles = true;
+  Fake().files = {{kStaging, kDelivered}, {kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}};
+  ASSERT_FALSE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
+  EXPECT_EQ(Fake().fileCalls, (std::vector<std::string>{
+                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.ini",
+                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
+                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
+                              }));
+}
+
+// What an interrupted install left beside the configuration, settled before
+// the run reads the installed version.
+struct SettleCase {
+  const char* name;
+  Files before;
+  std::map<std::string, DWORD> failing;
+  Settled::Outcome outcome;
+  const char* path;  // named by the outcome; empty when clear
+  Files after;
+  friend void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const FakeFile kFolder = With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY);
+
+const SettleCase kSettleCases[] = {
+    {"NothingOfOurs", {{kInstalled, kOld}}, {}, Settled::Clear, "", {{kInstalled, kOld}}},
+    {"NothingAtAll", {}, {}, Settled::Clear, "", {}},
+    // Killed between the two renames of the replacement.
+    {"OldMovedAsideNewBesideIt", {{kBackup, kOld}, {kWork, kDelivered}}, {}, Settled::Clear, "", {{kInstalled, kOld}}},
+    {"LoneBackup",
+     {{kBackup, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
+     {},
+     Settled::Clear,
+     "",
+     {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}}},
+    // Killed once the new one was in place, or before the replacement.
+    {"BackupBesideTheNewOne",
+     {{kInstalled, kDelivered}, {kBackup, kOld}},
+     {},
+     Settled::Clear,
+     "",
+     {{kInstalled, kDelivered}}},
+    {"ReadOnlyBackupBesideTheNewOne",
+     {{kInstalled, kDelivered}, {kBackup, With(kOld, FILE_ATTRIBUTE_READONLY)}},
+     {},
+     Settled::Clear,
+     "",
+     {{kInstalled, kDelivered}}},
+    {"WorkFileBesideTheOldOne",
+     {{kInstalled, kOld}, {kWork, kDelivered}},
+     {},
+     Settled::Clear,
+     "",
+     {{kInstalled, kOld}}},
+    {"LoneWorkFile", {{kWork, With(kDelivered, FILE_ATTRIBUTE_READONLY)}}, {}, Settled::Clear, "", {}},
+    // The backup is the one copy and cannot go back: it stays, and says so.
+    {"BackupThatCannotGoBack",
+     {{kBackup, kOld}, {kWork, kDelivered}},
+     {{"MoveFileExA", ERROR_ACCESS_DENIED}},
+     Settled::BackupKept,
+     kBackup,
+     {{kBackup, kOld}}},
+    // A folder under any of the three names is never moved, whatever else is there.
+    {"FolderUnderTheConfigurationsName",
+     {{kInstalled, kFolder}, {kBackup, kOld}},
+     {},
+     Settled::FolderInTheWay,
+     kInstalled,
+     {{kInstalled, kFolder}, {kBackup, kOld}}},
+    {"FolderUnderTheWorkName",
+     {{kInstalled, kOld}, {kWork, kFolder}},
+     {},
+     Settled::FolderInTheWay,
+     kWork,
+     {{kInstalled, kOld}, {kWork, kFolder}}},
+    {"FolderUnderTheBackupName",
+     {{kInstalled, kOld}, {kBackup, kFolder}},
+     {},
+     Settled::FolderInTheWay,
+     kBackup,
+     {{kInstalled, kOld}, {kBackup, kFolder}}},
+};
+
+class Settle : public testing::TestWithParam<SettleCase> {
+ protected:
+  void SetUp() override {
+    ResetFake();
+    Fake().modelFiles = true;
+  }
+};
+
+TEST_P(Settle, LeavesTheConfigurationInPlaceAndNothingBesideIt) {
+  const SettleCase& c = GetParam();
+  Fake().files = c.before;
+  Fake().failing = c.failing;
+  const Settled settled = SettleInterruptedInstall(kInstalled, kWork, kBackup);
+  EXPECT_EQ(settled.outcome, c.outcome);
+  EXPECT_EQ(settled.path.str(), c.path);
+  EXPECT_EQ(Fake().files, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, Settle, testing::ValuesIn(kSettleCases),
+                         [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
+
+// A folder that holds nothing of ours is only looked at: the run's calls
+// are those it made before, and three reads.
+TEST(SettleCalls, OnlyLooksWhereNothingWasLeft) {
+  ResetFake();
+  Fake().modelFiles = true;
+  Fake().files = {{kInstalled, kOld}};
+  SettleInterruptedInstall(kInstalled, kWork, kBackup);
+  EXPECT_EQ(Fake().fileCalls, (std::vector<std::string>{
+                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.ini",
+                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.new",
+                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.bak",
+                              }));
+}
+
+// The old configuration goes back written through, and never over a file
+// that appeared under its name meanwhile.
+TEST(SettleCalls, PutsTheBackupBackWrittenThroughWithoutReplacing) {
+  ResetFake();
+  Fake().modelFiles = true;
+  Fake().files = {{kBackup, kOld}};
+  SettleInterruptedInstall(kInstalled, kWork, kBackup);
+  EXPECT_EQ(Fake().fileCalls.back(), "MoveFileExA E:\\APP\\FIREWALL\\instfire.bak E:\\APP\\FIREWALL\\instfire.ini 0x8");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct Machine {
   bool toolThrows = false;
   bool versionThrowsOutOfMemory = false;
   bool throwsForeign = false;
+  bool guardTaken = true;
+  Settled settled;
 };
 
 class RecordingOperations : public UpdateOperations {
@@ -58,6 +60,16 @@ class RecordingOperations : public UpdateOperations {
     calls.push_back("Install " + source.str() + " " + target.str() + " " + workFile.str() + " " + backupFile.str());
     return !m.installFails;
   }
+  bool TakeRunGuard() override {
+    calls.push_back("TakeRunGuard");
+    return m.guardTaken;
+  }
+  void ReleaseRunGuard() override { calls.push_back("ReleaseRunGuard"); }
+  Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile,
+                                   const AnsiString& backupFile) override {
+    calls.push_back("Settle " + target.str() + " " + workFile.str() + " " + backupFile.str());
+    return m.settled;
+  }
   void ResetAttributes(const AnsiString& path) override { calls.push_back("ResetAttributes " + path.str()); }
   void DeleteStagingFile(const AnsiString& path) override { calls.push_back("Delete " + path.str()); }
   bool RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory) override {
@@ -74,6 +86,10 @@ const std::string kReset = "ResetAttributes C:\\data.ini";
 const std::string kTool = "ReadCurrentUserString Software\\Microsoft\\Windows\\CurrentVersion\\Run\\ Firewall.exe";
 const std::string kDelete = "Delete C:\\data.ini";
 const std::string kReadDelivered = "ReadVersionStamp C:\\data.ini";
+const std::string kGuard = "TakeRunGuard";
+const std::string kRelease = "ReleaseRunGuard";
+const std::string kSettle =
+    "Settle C:\\APP\\FIREWALL\\instfire.ini C:\\APP\\FIREWALL\\instfire.new C:\\APP\\FIREWALL\\instfire.bak";
 
 struct RunCase {
   const char* name;
@@ -90,14 +106,17 @@ Machine With(void (*change)(Machine&)) {
 }
 
 const std::vector<std::string> kUpdated = {kPlatform,
+                                           kGuard,
                                            kStage,
                                            kReset,
                                            kTool,
+                                           kSettle,
                                            "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
                                            kReadDelivered,
                                            "Install C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini "
                                            "C:\\APP\\FIREWALL\\instfire.new C:\\APP\\FIREWALL\\instfire.bak",
                                            kDelete,
+                                           kRelease,
                                            "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
 
 std::vector<std::string> Plus(std::vector<std::string> calls, const std::string& last) {
@@ -114,26 +133,28 @@ const RunCase kRunCases[] = {
     {"ToolNotRegistered",
      With([](Machine& m) { m.toolCommandLine = ""; }),
      "",
-     {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease, "ShowInformation PC Configuration Error"}},
     {"ToolNotRegisteredQuiet",
      With([](Machine& m) { m.toolCommandLine = ""; }),
      "silent",
-     {kPlatform, kStage, kReset, kTool, kDelete}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease}},
     {"ToolNotRegisteredNothingDelivered",
      With([](Machine& m) {
        m.toolCommandLine = "";
        m.stagingCopyFails = true;
      }),
      "",
-     {kPlatform, kStage, kReset, kTool, kDelete, "ShowInformation PC Configuration Error"}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease, "ShowInformation PC Configuration Error"}},
     {"EqualVersionsAreUpToDate",
      With([](Machine& m) { m.deliveredVersion = 1; }),
      "",
-     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
+      kReadDelivered, kDelete, kRelease}},
     {"OlderDeliveredIsUpToDate",
      With([](Machine& m) { m.deliveredVersion = -5; }),
      "",
-     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kReadDelivered, kDelete}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
+      kReadDelivered, kDelete, kRelease}},
     {"Updated", Machine{}, "", Plus(kUpdated, "ShowInformation Update Firewall finished")},
     {"UpdatedQuiet", Machine{}, "SILENT", kUpdated},
     {"UpdatedQuietMixedCase", Machine{}, "SiLeNt", kUpdated},
@@ -146,21 +167,25 @@ const RunCase kRunCases[] = {
     {"OnlyTheFirstCharacterNamesTheDrive",
      With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }),
      "SILENT",
-     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
+     {kPlatform, kGuard, kStage, kReset, kTool,
+      "Settle E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new E:\\APP\\FIREWALL\\instfire.bak",
+      "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
       "Install C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
       "E:\\APP\\FIREWALL\\instfire.bak",
-      kDelete, "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
+      kDelete, kRelease, "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
     {"QuotedCommandLineTakesTheLetterAfterTheMark",
      With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }),
      "SILENT",
-     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
+     {kPlatform, kGuard, kStage, kReset, kTool,
+      "Settle D:\\APP\\FIREWALL\\instfire.ini D:\\APP\\FIREWALL\\instfire.new D:\\APP\\FIREWALL\\instfire.bak",
+      "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
       "Install C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini D:\\APP\\FIREWALL\\instfire.new "
       "D:\\APP\\FIREWALL\\instfire.bak",
-      kDelete, "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
+      kDelete, kRelease, "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
     {"StaleStagingFileIsNeverInstalled",
      With([](Machine& m) { m.stagingCopyFails = true; }),
      "",
-     {kPlatform, kStage, kReset, kTool, kDelete}},
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease}},
     {"InstallCopyFailureIsReported", With([](Machine& m) { m.installFails = true; }), "SILENT",
      Plus(kUpdated,
           "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
@@ -182,14 +207,43 @@ const RunCase kRunCases[] = {
     {"ToolOfWrongTypeLeavesTheStagingFile",
      With([](Machine& m) { m.toolThrows = true; }),
      "SILENT",
-     {kPlatform, kStage, kReset, kTool,
+     {kPlatform, kGuard, kStage, kReset, kTool, kRelease,
       "ShowFailure Type de donn\xE9"
       "es incorrect pour 'Firewall.exe'"}},
     {"OutOfMemoryInAVersionRead",
      With([](Machine& m) { m.versionThrowsOutOfMemory = true; }),
      "SILENT",
-     {kPlatform, kStage, kReset, kTool, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kRelease,
       "ShowFailure M\xE9moire insuffisante"}},
+    // Another run keeps the guard past the limit: nothing staged, read or shown.
+    {"GuardKeptByAnotherRun", With([](Machine& m) { m.guardTaken = false; }), "", {kPlatform, kGuard}},
+    {"GuardKeptToolNotRegistered",
+     With([](Machine& m) {
+       m.guardTaken = false;
+       m.toolCommandLine = "";
+     }),
+     "",
+     {kPlatform, kGuard}},
+    // What a killed run left cannot be settled: nothing is compared or
+    // installed, the tool is not started, and the failure names the path.
+    {"FolderWhereTheConfigurationBelongs",
+     With([](Machine& m) {
+       m.settled = {Settled::FolderInTheWay, "C:\\APP\\FIREWALL\\instfire.ini"};
+     }),
+     "SILENT",
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease,
+      "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+      "A folder is in the way: C:\\APP\\FIREWALL\\instfire.ini"}},
+    {"BackupThatCannotBePutBack",
+     With([](Machine& m) {
+       m.settled = {Settled::BackupKept, "C:\\APP\\FIREWALL\\instfire.bak"};
+       m.stagingCopyFails = true;
+     }),
+     "SILENT",
+     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease,
+      "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+      "The previous configuration could not be put back in place; its only copy is "
+      "C:\\APP\\FIREWALL\\instfire.bak"}},
 };
 
 class RunOutcome : public testing::TestWithParam<RunCase> {};

@@ -25,6 +25,7 @@ const char* const kInstalledV1 = "[VERSION]\r\nVERSION=1\r\n\r\n[RULES]\r\nallow
 const char* const kInstalledV5 = "[VERSION]\nVERSION=5\n[RULES]\nallow=udp:53\n";
 const char* const kInstalledMinus1 = "[VERSION]\r\nVERSION=-1\r\n[RULES]\r\nallow=none\r\n";
 const char* const kDeliveredNoStamp = "[RULES]\r\nallow=tcp:22\r\n";
+const char* const kDeliveredV3 = "[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=tcp:8080\r\n";
 const char* const kStaleV99 = "[VERSION]\r\nVERSION=99\r\n[RULES]\r\nallow=any\r\n";
 
 // A configuration of many rules, as the tool writes it: [VERSION], then one
@@ -41,6 +42,7 @@ std::string RuleFile(int version, int rules) {
 const std::string kInstalledV3Rules40 = RuleFile(3, 40);
 const std::string kDeliveredV4Rules720 = RuleFile(4, 720);
 
+const char* const kKeptInTheFolder = "whatever made this folder keeps it";
 const char* const kToolOnC = "C:\\APP\\FIREWALL";
 const char* const kToolOnE = "E:\\APP\\FIREWALL";
 const char* const kToolOnSmallDrive = "F:\\APP\\FIREWALL";
@@ -55,7 +57,9 @@ const Notice kFinished{"Information", "Update Firewall finished"};
 // added to a message that ends above it.
 Notice Failure(const char* text) { return {"Updater", text}; }
 
-enum class Installed { Unchanged, Delivered };
+// Unchanged: what was installed before; Backup: what a killed run left under
+// the backup name, put back.
+enum class Installed { Unchanged, Delivered, Backup };
 // Another process holds a file open, shared with nobody, during the run.
 enum class Held { Nothing, Installed, Delivered };
 // The free room left on the tool's drive (the small drive F:) before the run.
@@ -88,6 +92,8 @@ struct Scenario {
   DWORD installedAttributes = 0;
   const char* staleWork = nullptr;  // instfire.new left in the tool directory by a killed run
   DWORD staleWorkAttributes = 0;
+  const char* staleBackup = nullptr;  // instfire.bak left in the tool directory by a killed run
+  const char* folderNamed = nullptr;  // a folder of that name in the tool directory, with a file in it
   Held held = Held::Nothing;
   Room room = Room::Plenty;
   // What the run must leave.
@@ -359,6 +365,61 @@ const Scenario kScenarios[] = {
      .staleStaging = kStaleV99,
      .staleStagingAttributes = FILE_ATTRIBUTE_READONLY},
 
+    // Killed between the two renames of a replacement: the old configuration
+    // comes back from the backup name before anything is compared, so an
+    // older delivery is never installed over it, and a newer one is.
+    {.name = "LoneBackupPutBackThenUpdated",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .delivered = kDeliveredV5,
+     .staleWork = kDeliveredV5,
+     .staleBackup = kInstalledV1,
+     .installedAfter = Installed::Delivered,
+     .toolStarted = true,
+     .boxes = {kFinished}},
+    {.name = "LoneBackupNewerThanTheDelivery",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .delivered = kDeliveredV3,
+     .staleBackup = kInstalledV5,
+     .installedAfter = Installed::Backup},
+    {.name = "LoneBackupNothingDelivered",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .staleBackup = kInstalledV5,
+     .installedAfter = Installed::Backup},
+    // Killed once the new configuration was in place: the backup goes.
+    {.name = "BackupBesideAWholeConfiguration",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV5,
+     .staleBackup = kInstalledV1},
+    // A folder under one of our names is never moved; the run says where.
+    {.name = "FolderNamedLikeTheConfiguration",
+     .tail = "SILENT",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .delivered = kDeliveredV5,
+     .folderNamed = "instfire.ini",
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+                       "A folder is in the way: C:\\APP\\FIREWALL\\instfire.ini.")}},
+    {.name = "FolderNamedLikeTheWorkFile",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .folderNamed = "instfire.new",
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+                       "A folder is in the way: C:\\APP\\FIREWALL\\instfire.new.")}},
+    {.name = "FolderNamedLikeTheBackup",
+     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
+     .toolDirectory = kToolOnC,
+     .installed = kInstalledV1,
+     .delivered = kDeliveredV5,
+     .folderNamed = "instfire.bak",
+     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
+                       "A folder is in the way: C:\\APP\\FIREWALL\\instfire.bak.")}},
+
     // Registry values of a non-string type end the run through the failure display.
     {.name = "PlatformAsNumber",
      .platform = "\x05\x00\x00\x00",
@@ -409,6 +470,7 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
   static std::string InstalledPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.ini"; }
   static std::string WorkPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.new"; }
   static std::string BackupPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\instfire.bak"; }
+  static std::string FolderPath(const Scenario& row) { return std::string(row.toolDirectory) + "\\" + row.folderNamed; }
   static std::string DeliveredPath(const Scenario& row) { return ws::CaseDirectory(row.name) + "\\data.vor"; }
 
   // tmpfs allocates whole pages.
@@ -429,6 +491,11 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
       if (row.installedAttributes != 0) ws::SetAttributes(InstalledPath(row), row.installedAttributes);
       if (row.staleWork != nullptr) ws::WriteFile(WorkPath(row), row.staleWork);
       if (row.staleWorkAttributes != 0) ws::SetAttributes(WorkPath(row), row.staleWorkAttributes);
+      if (row.staleBackup != nullptr) ws::WriteFile(BackupPath(row), row.staleBackup);
+      if (row.folderNamed != nullptr) {
+        ws::MakeDirectories(FolderPath(row));
+        ws::WriteFile(FolderPath(row) + "\\kept.txt", kKeptInTheFolder);
+      }
     }
     const std::string caseDirectory = ws::CaseDirectory(row.name);
     ws::MakeDirectories(caseDirectory);
@@ -477,11 +544,18 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
     }
   }
 
-  if (row.toolDirectory != nullptr) {
+  if (row.folderNamed != nullptr) {
+    EXPECT_EQ(GetFileAttributesA(FolderPath(row).c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD{FILE_ATTRIBUTE_DIRECTORY})
+        << "the folder " << FolderPath(row) << " was moved";
+    EXPECT_EQ(ws::ReadFile(FolderPath(row) + "\\kept.txt"), kKeptInTheFolder);
+  }
+  if (row.toolDirectory != nullptr &&
+      (row.folderNamed == nullptr || std::strcmp(row.folderNamed, "instfire.ini") != 0)) {
     const std::string expected = row.installedAfter == Installed::Delivered ? row.delivered
+                                 : row.installedAfter == Installed::Backup  ? row.staleBackup
                                  : row.installed != nullptr                 ? row.installed
                                                                             : "";
-    EXPECT_EQ(ws::FileExists(InstalledPath(row)), row.installedAfter == Installed::Delivered || row.installed);
+    EXPECT_EQ(ws::FileExists(InstalledPath(row)), !expected.empty());
     // Whole files of 20 KB: the lengths and where they part say more than both texts.
     const std::string after = ws::ReadFile(InstalledPath(row));
     EXPECT_TRUE(after == expected) << "installed configuration: " << after.size() << " bytes, expected "
@@ -492,8 +566,12 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
                                               .first -
                                           after.begin()
                                    << "; it begins: " << after.substr(0, 60);
-    EXPECT_FALSE(ws::FileExists(WorkPath(row))) << "work file left";
-    EXPECT_FALSE(ws::FileExists(BackupPath(row))) << "backup left";
+    if (row.folderNamed == nullptr || std::strcmp(row.folderNamed, "instfire.new") != 0) {
+      EXPECT_FALSE(ws::FileExists(WorkPath(row))) << "work file left";
+    }
+    if (row.folderNamed == nullptr || std::strcmp(row.folderNamed, "instfire.bak") != 0) {
+      EXPECT_FALSE(ws::FileExists(BackupPath(row))) << "backup left";
+    }
   }
 
   switch (row.stagingAfter) {

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Updater.exe killed on Wine's real files at each rename and delete its
+# install makes in the tool folder, then a whole second run: with the same
+# delivery, with none, and with an older one.
+#
+# Wine makes those renames and deletes in its server, so the server is the
+# process held: strace stops it at the entry of the chosen call and kills it
+# there (the call itself does not run), and the updater, waiting on that very
+# call, ends with it; whatever else Wine runs in the prefix is killed at once
+# after. No timing decides where the run stops. At each stop the tool folder
+# must hold the old or the new configuration whole, or the old one whole
+# under the backup name; after the second run, the newest configuration that
+# was ever whole, whole, with nothing beside it.
+#
+# Usage, as root, with the prefix's server running or not:
+#   WINEPREFIX=DIR UPDATER=Updater.exe STANDIN=firewall_standin.exe \
+#   [WINE_LOADER=wine64] [WINESERVER=wineserver] [WINE_AS_USER="cmd args"] [KILLED_RUN_STOPS=...] killed_runs.sh
+# WINE_LOADER runs the updater and reg.exe, so the platform value lands in the
+# registry view the updater reads. Prints one gtest-style line per stop and
+# second run, and a count; non-zero when one failed.
+set -uo pipefail
+: "${WINEPREFIX:?}" "${UPDATER:?}" "${STANDIN:?}"
+export WINEPREFIX WINEDEBUG=-all
+wine=${WINE_LOADER:-/usr/lib/wine/wine64}
+wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
+read -ra as_user <<<"${WINE_AS_USER:-}"
+
+# SECONDS times UPDATER_TEST_TIME_SCALE (a positive number, else 1).
+scaled() {
+  awk -v seconds="$1" -v scale="${UPDATER_TEST_TIME_SCALE:-1}" \
+    'BEGIN { scale += 0; if (!(scale > 0)) scale = 1; print int(seconds * scale + 0.5) }'
+}
+as_wine() { "${as_user[@]}" "$@"; }
+
+wine_uid=$(as_wine id -u)
+drive_c=$WINEPREFIX/drive_c
+tool=$drive_c/APP/FIREWALL
+delivery=$drive_c/killed-runs
+# The server names the tool folder through drive_c and through dosdevices/c:.
+names=()
+for name in instfire.ini instfire.new instfire.bak; do
+  names+=(-P "$tool/$name" -P "$WINEPREFIX/dosdevices/c:/APP/FIREWALL/$name")
+done
+calls=rename,renameat,renameat2,unlink,unlinkat
+# strace counts each call of its own: the stops are the n-th rename and the
+# n-th delete, each n in turn until a run goes through.
+kinds=(rename,renameat,renameat2 unlink,unlinkat)
+scratch=$(mktemp -d)
+chmod 755 "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+
+configuration() {  # VERSION: a configuration with rules of its own
+  printf '[VERSION]\r\nVERSION=%s\r\n[RULES]\r\n' "$1"
+  for ((rule = 0; rule < $1 * 40; rule++)); do printf 'rule%s=allow tcp:%s\r\n' "$rule" "$((1000 * $1 + rule))"; done
+}
+for version in 2 3 4; do configuration "$version" >"$scratch/v$version"; done
+# What a file holds: "version N", "cut or mixed", or "absent".
+version_of() {
+  [[ -e "$1" ]] || { echo absent; return; }
+  for version in 2 3 4; do cmp -s "$1" "$scratch/v$version" && { echo "version $version"; return; }; done
+  echo "cut or mixed"
+}
+describe() {
+  for name in instfire.ini instfire.new instfire.bak; do printf ' %s: %s;' "$name" "$(version_of "$tool/$name")"; done
+  printf ' C:\\data.ini: %s' "$(version_of "$drive_c/data.ini")"
+}
+
+# Whether PID is one of Wine's processes in this prefix: Wine's user, and an
+# environment that names the prefix.
+of_prefix() {
+  [[ $1 != "$$" && $(awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null) == "$wine_uid" ]] &&
+    { tr '\0' '\n' <"/proc/$1/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null
+}
+server_pid() {
+  local pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    { tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "^$wineserver.* -p"; } 2>/dev/null && of_prefix "$pid" && echo "$pid"
+  done
+}
+start_server() {
+  as_wine "$wineserver" -p >/dev/null 2>&1 </dev/null
+  for ((i = 0; i < $(scaled 30) * 10; i++)); do [[ -n $(server_pid) ]] && return 0; sleep 0.1; done
+  echo "the Wine server of $WINEPREFIX did not start" >&2
+  return 1
+}
+# Every process Wine runs in this prefix, the server included, in one kill:
+# those of Wine's user whose environment names the prefix.
+kill_prefix() {
+  local pids=() pid
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    of_prefix "$pid" && pids+=("$pid")
+  done
+  ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
+  # Gone, or a zombie that its parent has not reaped yet.
+  for pid in "${pids[@]}"; do
+    for ((i = 0; i < $(scaled 10) * 10; i++)); do
+      [[ $(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) =~ ^(Z|X|)$ ]] && break
+      sleep 0.1
+    done
+  done
+}
+
+# The workstation: a ZEMO platform, the stand-in registered as the tool, and
+# saved to disk by a clean stop of the server, since a killed server loses
+# what it has not written yet.
+arrange_registry() {
+  start_server || return 1
+  as_wine "$wine" reg add 'HKLM\SOFTWARE\VORDA' /v Platform /d ZEMO /f >/dev/null 2>&1 &&
+    as_wine "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe \
+      /d 'C:\APP\FIREWALL\Firewall.exe' /f >/dev/null 2>&1 || { echo "reg add failed" >&2; return 1; }
+  as_wine "$wineserver" -k >/dev/null 2>&1
+  as_wine "$wineserver" -w >/dev/null 2>&1
+}
+# The tool folder and the delivery: FOLDER (a saved tool folder, or "" for an
+# empty one with the stand-in) and DELIVERED (a version, or 0 for none).
+arrange_files() {
+  rm -rf "$tool" "$delivery" "$drive_c/data.ini"
+  as_wine mkdir -p "$tool" "$delivery"
+  if [[ -n $1 ]]; then
+    as_wine cp -a "$1/." "$tool/"
+  else
+    as_wine cp "$STANDIN" "$tool/Firewall.exe"
+  fi
+  if (($2 != 0)); then as_wine cp "$scratch/v$2" "$delivery/data.vor"; fi
+}
+# One run from the delivery folder; with KIND and N, the server is killed at
+# the N-th call of that kind in the tool folder. True when it was killed there.
+run_updater() {  # [KIND N]
+  start_server || return 2
+  local pid strace_pid=
+  pid=$(server_pid)
+  if [[ -n ${1:-} ]]; then
+    strace -q -p "$pid" -o "$scratch/strace.log" -e trace=$calls -e inject="$1":error=EIO:signal=SIGKILL:when="$2" \
+      "${names[@]}" 2>/dev/null &
+    strace_pid=$!
+    for ((i = 0; i < $(scaled 30) * 10; i++)); do
+      [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) != 0 ]] && break
+      sleep 0.1
+    done
+  fi
+  (cd "$delivery" && timeout --kill-after=5 "$(scaled 120)" "${as_user[@]}" "$wine" "$UPDATER" SILENT \
+    >/dev/null 2>&1 </dev/null)
+  [[ -n $strace_pid ]] || return 1
+  kill "$strace_pid" 2>/dev/null
+  wait "$strace_pid" 2>/dev/null
+  # A killed server stays a zombie for as long as its parent lets it: only
+  # strace's own record tells.
+  grep -q "killed by SIGKILL" "$scratch/strace.log" || return 1
+  kill_prefix
+  return 0
+}
+
+passed=0 failed=0 stops=0 second_runs=0
+report() {  # NAME, FAILURE (empty when passed)
+  if [[ -z $2 ]]; then
+    echo "[       OK ] KilledRuns.$1 (0 ms)"
+    passed=$((passed + 1))
+  else
+    echo "$2"
+    echo "[  FAILED  ] KilledRuns.$1 (0 ms)"
+    failed=$((failed + 1))
+  fi
+}
+
+arrange_registry || { report Arrange "the workstation could not be set up"; echo "0 passed, 1 failed"; exit 1; }
+# One stop: the run killed at the N-th call of KIND with INSTALLED (a version,
+# or 0) in place, checked, then each second run from what it left. False when
+# the run went through without reaching that call.
+stop_at() {  # INSTALLED KIND N
+  local installed=$1 kind=$2 n=$3 start fresh=$scratch/fresh-$1 name at_stop ini bak whole failure
+  start=$([[ $installed == 0 ]] && echo WithNothingInstalled || echo WithAnInstalledConfiguration)
+  if [[ ! -d $fresh ]]; then
+    mkdir -p "$fresh" && cp "$STANDIN" "$fresh/Firewall.exe"
+    ((installed)) && cp "$scratch/v$installed" "$fresh/instfire.ini"
+  fi
+  arrange_files "$fresh" 4
+  run_updater "$kind" "$n" || return 1
+  stops=$((stops + 1))
+  name=$start.${kind%%,*}$n
+  at_stop=$scratch/stop-$installed-${kind%%,*}$n
+  mkdir -p "$at_stop" && cp -a "$tool/." "$at_stop/"
+  ini=$(version_of "$tool/instfire.ini") bak=$(version_of "$tool/instfire.bak")
+  failure=
+  if [[ $ini != absent ]]; then
+    [[ $ini == "version 4" || ($installed != 0 && $ini == "version $installed") ]] ||
+      failure="at the stop the configuration is not whole:$(describe)"
+  elif ((installed)) && [[ $bak != "version $installed" ]]; then
+    failure="at the stop the old configuration is neither in place nor whole under the backup name:$(describe)"
+  fi
+  report "$name" "$failure"
+  [[ $ini != absent ]] && whole=${ini#version } || whole=${bak#version }
+  [[ $whole =~ ^[0-9]+$ ]] || whole=0
+
+  for delivered in 4 0 2; do
+    second_runs=$((second_runs + 1))
+    arrange_files "$at_stop" "$delivered"
+    run_updater
+    local newest=$((whole > delivered ? whole : delivered)) expected after
+    expected=$([[ $newest == 0 ]] && echo absent || echo "version $newest")
+    failure=
+    after=$(describe)
+    [[ $(version_of "$tool/instfire.ini") == "$expected" ]] || failure="expected $expected in place:$after"
+    for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$drive_c/data.ini"; do
+      [[ -e $leftover ]] && failure="${failure:-left beside it:$after}"
+    done
+    report "$name.ThenDelivered$delivered" "$failure"
+  done
+  return 0
+}
+
+if [[ -n ${KILLED_RUN_STOPS:-} ]]; then
+  # A chosen few, where every stop costs a minute (the emulated PC):
+  # INSTALLED:KIND:N, for instance 3:rename:2.
+  for stop in $KILLED_RUN_STOPS; do
+    IFS=: read -r installed kind n <<<"$stop"
+    for full in "${kinds[@]}"; do [[ ${full%%,*} == "$kind" ]] && kind=$full; done
+    stop_at "$installed" "$kind" "$n" || report "Stop$stop" "the run went through without reaching $stop"
+  done
+else
+  # Every rename and delete in turn, with a configuration installed and without.
+  for installed in 3 0; do
+    for kind in "${kinds[@]}"; do
+      for ((n = 1; ; n++)); do stop_at "$installed" "$kind" "$n" || break; done
+    done
+  done
+fi
+as_wine "$wineserver" -k >/dev/null 2>&1
+echo "killed runs on Wine's files: $stops stops, $second_runs second runs"
+echo "$passed passed, $failed failed"
+((failed == 0 && stops > 0))

@@ -115,6 +115,63 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   return outcome;
 }
 
+std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executable, const std::string& commandLine,
+                                         const std::string& currentDirectory, DWORD limitMs) {
+  std::vector<Outcome> outcomes(count);
+  std::vector<unique_process_information> updaters(count);
+  std::vector<std::set<HWND>> answered(count);
+  const Stopwatch stopwatch;
+  for (int i = 0; i < count; ++i) {
+    outcomes[i].limitMs = limitMs;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::vector<char> modifiable(commandLine.begin(), commandLine.end());
+    modifiable.push_back('\0');
+    // Held at their first instruction, so that both start their runs at the
+    // same moment, not one process start apart.
+    if (!CreateProcessA(executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        currentDirectory.c_str(), &startup, updaters[i].put())) {
+      outcomes[i].startError = GetLastError();
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (updaters[i].get().hThread != nullptr) ResumeThread(updaters[i].get().hThread);
+  }
+  for (;;) {
+    bool running = false;
+    for (int i = 0; i < count; ++i) {
+      const PROCESS_INFORMATION& process = updaters[i].get();
+      if (process.hProcess == nullptr || outcomes[i].ended) continue;
+      const DWORD waited = WaitForSingleObject(process.hProcess, 5);
+      BoxSearch search{process.dwProcessId, &answered[i], {}};
+      EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
+      for (HWND box : search.found) {
+        outcomes[i].boxes.push_back(ReadBox(box, process.dwProcessId));
+        answered[i].insert(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+      if (waited == WAIT_OBJECT_0) {
+        outcomes[i].ended = true;
+        outcomes[i].elapsedMs = stopwatch.ElapsedMs();
+        GetExitCodeProcess(process.hProcess, &outcomes[i].exitCode);
+      } else {
+        running = true;
+      }
+    }
+    if (!running) break;
+    if (limitMs != INFINITE && stopwatch.ElapsedMs() > limitMs) {
+      for (int i = 0; i < count; ++i) {
+        if (updaters[i].get().hProcess == nullptr || outcomes[i].ended) continue;
+        TerminateProcess(updaters[i].get().hProcess, 99);
+        WaitForSingleObject(updaters[i].get().hProcess, ScaledMs(kKillWaitMs));
+        outcomes[i].elapsedMs = stopwatch.ElapsedMs();
+      }
+      break;
+    }
+  }
+  return outcomes;
+}
+
 std::string Unfinished(const Outcome& outcome) {
   if (outcome.ended) return "";
   if (outcome.startError != ERROR_SUCCESS) {

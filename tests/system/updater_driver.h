@@ -47,5 +47,11 @@ constexpr DWORD kSettleMs = 5000;     // for the files of a program that just en
 Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
                    DWORD limitMs = ScaledMs(kRunLimitMs));
 
+// COUNT copies of `executable`, with the same command line and current
+// directory, held at their first instruction and then let go at once; their
+// boxes answered as they come, all awaited together within `limitMs`.
+std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executable, const std::string& commandLine,
+                                         const std::string& currentDirectory, DWORD limitMs = ScaledMs(kRunLimitMs));
+
 // The build tree's path (/work/...) as Wine's drive Z: sees it.
 std::string WindowsPathOf(const std::string& unixPath);

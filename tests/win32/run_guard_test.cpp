@@ -1,0 +1,105 @@
+// The run guard on Wine's real kernel objects: a guard held elsewhere makes a
+// run wait and, past its limit, give up; one released or abandoned by a
+// killed run is taken; its descriptor lets every user wait on it and release
+// it. Each test uses a guard name of its own, never the program's.
+#include <gtest/gtest.h>
+#include <sddl.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "update/run_guard.h"
+#include "updater_driver.h"
+
+namespace {
+
+std::string GuardName(const char* test) {
+  return std::string("Global\\UpdaterTestGuard-") + test + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// Another run, on a thread of its own: a mutex belongs to the thread that took it.
+class OtherRun {
+ public:
+  explicit OtherRun(const std::string& name) {
+    taken_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    letGo_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, name] {
+      auto* guard = new RunGuard;
+      held_ = guard->Take(name.c_str(), INFINITE);
+      SetEvent(taken_);
+      WaitForSingleObject(letGo_, INFINITE);
+      // Killed: the thread ends holding the guard, which nothing releases.
+      if (abandon_) return;
+      delete guard;
+    });
+    WaitForSingleObject(taken_, INFINITE);
+  }
+  ~OtherRun() {
+    LetGo(false);
+    CloseHandle(taken_);
+    CloseHandle(letGo_);
+  }
+  bool Held() const { return held_; }
+  void LetGo(bool abandon) {
+    if (!thread_.joinable()) return;
+    abandon_ = abandon;
+    SetEvent(letGo_);
+    thread_.join();
+  }
+
+ private:
+  HANDLE taken_, letGo_;
+  bool held_ = false, abandon_ = false;
+  std::thread thread_;
+};
+
+TEST(RunGuard, WaitsForAnotherRunAndGivesUpAtTheLimit) {
+  const std::string name = GuardName("Limit");
+  OtherRun other(name);
+  ASSERT_TRUE(other.Held());
+  RunGuard guard;
+  const DWORD started = GetTickCount();
+  EXPECT_FALSE(guard.Take(name.c_str(), ScaledMs(300)));
+  EXPECT_GE(GetTickCount() - started, 250u) << "gave up before its limit";
+}
+
+TEST(RunGuard, TakenOnceTheOtherRunLetsGo) {
+  const std::string name = GuardName("Released");
+  OtherRun other(name);
+  other.LetGo(false);
+  RunGuard guard;
+  EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+}
+
+TEST(RunGuard, AbandonedByAKilledRunIsTaken) {
+  const std::string name = GuardName("Abandoned");
+  OtherRun other(name);
+  other.LetGo(true);
+  RunGuard guard;
+  EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+}
+
+// Every user may wait on the guard and release it, and only that: so the
+// guard one user's run made serves the next user's run.
+TEST(RunGuard, EveryUserMayWaitOnItAndReleaseIt) {
+  const std::string name = GuardName("Descriptor");
+  RunGuard guard;
+  ASSERT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+  const HANDLE opened = OpenMutexA(READ_CONTROL, FALSE, name.c_str());
+  ASSERT_NE(opened, nullptr) << GetLastError();
+  DWORD needed = 0;
+  GetKernelObjectSecurity(opened, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::unique_ptr<char[]> descriptor(new char[needed]);
+  ASSERT_TRUE(GetKernelObjectSecurity(opened, DACL_SECURITY_INFORMATION, descriptor.get(), needed, &needed))
+      << GetLastError();
+  LPSTR text = nullptr;
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.get(), SDDL_REVISION_1,
+                                                                   DACL_SECURITY_INFORMATION, &text, nullptr));
+  EXPECT_STREQ(text, "D:(A;;0x100001;;;WD)");
+  LocalFree(text);
+  CloseHandle(opened);
+}
+
+}  // namespace

@@ -125,13 +125,33 @@ std::string Unfinished(const Outcome& outcome) {
          std::to_string(outcome.limitMs) + " ms";
 }
 
-DWORD ScaledMs(DWORD ms) {
-  const char* scale = std::getenv("UPDATER_TEST_TIME_SCALE");
-  const double factor = scale != nullptr ? std::atof(scale) : 1.0;
-  if (!(factor > 0)) return ms;
-  const double scaled = ms * factor;
+DWORD ScaledMsBy(DWORD ms, const char* scale) {
+  // Read as scripts/time-scale.sh reads it: digits with at most one point,
+  // and greater than zero; anything else ("3x", "1e3", "inf") is not set.
+  if (scale == nullptr || *scale == '\0') return ms;
+  double factor = 0, fraction = 1;
+  bool point = false, digits = false;
+  for (const char* c = scale; *c != '\0'; ++c) {
+    if (*c == '.' && !point) {
+      point = true;
+    } else if (*c >= '0' && *c <= '9') {
+      digits = true;
+      if (point) {
+        fraction /= 10;
+        factor += (*c - '0') * fraction;
+      } else {
+        factor = factor * 10 + (*c - '0');
+      }
+    } else {
+      return ms;
+    }
+  }
+  if (!digits || !(factor > 0)) return ms;
+  const double scaled = ms * factor + 0.5;
   return scaled >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(scaled);
 }
+
+DWORD ScaledMs(DWORD ms) { return ScaledMsBy(ms, std::getenv("UPDATER_TEST_TIME_SCALE")); }
 
 std::string WindowsPathOf(const std::string& unixPath) {
   std::string path = "Z:" + unixPath;

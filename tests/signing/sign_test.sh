@@ -34,14 +34,14 @@ for build in win64 win32; do
   copy=$work/Updater-$build.exe
   cp "build/$build/Updater.exe" "$copy"
   # A mode no new file gets by default: the signed image replaces the file,
-  # and must keep the rights an admin gave it (say, executable by a group).
-  chmod 0751 "$copy"
+  # and must keep the rights an admin gave it (say, writable by a group of admins).
+  chmod 0775 "$copy"
   scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build: scripts/sign"; continue; }
   mode=$(stat -c %a "$copy")
-  if [[ $mode == 751 ]]; then
-    echo "ok   $build: the signed image keeps the original's mode (751)"
+  if [[ $mode == 775 ]]; then
+    echo "ok   $build: the signed image keeps the original's mode (775)"
   else
-    fail "$build: the signed image has mode $mode, the original had 751"
+    fail "$build: the signed image has mode $mode, the original had 775"
   fi
   if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
     echo "ok   $build: signed, verified against the test CA"

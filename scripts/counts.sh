@@ -56,7 +56,8 @@ count_stage_summary() {
 # count_pe32_prefix LOG NAME PROGRAMS...: one prefix of the emulated PC, from
 # its log (tests-NAME.log): a result line per test, and each program's exit
 # code, so that a program that ends early is a failure too. A prefix whose box
-# check failed ran nothing: one loud failure. Adds the names of the failed
+# check failed ran nothing: one loud failure; one without a passed box check
+# is a failure too. Adds the names of the failed
 # tests, marked with the prefix, to the caller's failures array.
 count_pe32_prefix() {
   local log=$1 name=$2
@@ -67,6 +68,12 @@ count_pe32_prefix() {
     failed=$((failed + 1))
     echo "[pe32] $name prefix: the PC cannot show a box, no test run"
     return
+  fi
+  # Without the check, a PC that cannot show boxes passes every row that
+  # expects none.
+  if ! grep -q "^== a box was shown and answered in the $name prefix" "$log"; then
+    failures+=("[$name] no box check passed before the tests of the $name prefix (see $log)")
+    failed=$((failed + 1))
   fi
   for program in "$@"; do
     program_name=$(basename "$program")

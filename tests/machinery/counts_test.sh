@@ -60,7 +60,8 @@ row "stage without its line"         ""    "0 1 0" "pe32 ended without its summa
 # scripts/test-pe32: one prefix of the emulated PC.
 row "pe32 ran all"                   true  "5 0 0" ""                        pe32 pe32-ran-all.log
 row "pe32 box check failed"          ""    "0 1 0" "this PC cannot show a box" pe32 pe32-box-check-failed.log
-row "pe32 prefix ran nothing"        ""    "0 2 0" "system_tests.exe ran no test" pe32 pe32-ran-nothing.log
+row "pe32 prefix ran nothing"        ""    "0 3 0" "system_tests.exe ran no test" pe32 pe32-ran-nothing.log
+row "pe32 no box check before tests" ""    "5 1 0" "no box check passed before the tests" pe32 pe32-no-box-check.log
 row "pe32 skip inside the PC"        ""    "4 0 1" "0 failed, 1 skipped"     pe32 pe32-skip-inside.log
 row "pe32 skip inside under CI"      true  "4 1 0" "count as failed under CI" pe32 pe32-skip-inside.log
 row "pe32 one failed"                ""    "4 1 0" "[32-bit] Scenarios/UpdateRun.Whole/UpToDate" pe32 pe32-one-failed.log

@@ -16,7 +16,9 @@ problems=()
 ((status != 0)) || problems+=("it ended with status 0")
 grep -q "^wine-run: .*crashing_program.exe crashed: Unhandled page fault on read access to 0*0 " "$output" ||
   problems+=("wine-run did not name the crash")
-grep -q "was still running after" "$output" && problems+=("it was stopped at wine-run's limit instead of ending at once")
+if ((status == 124 || status == 137)) || grep -q "was still running after" "$output"; then
+  problems+=("it was stopped at wine-run's limit instead of ending at once")
+fi
 if ((${#problems[@]} > 0)); then
   echo "FAILED: a crashing program under cmake/wine-run (status $status, $took s):"
   printf '  %s\n' "${problems[@]}"

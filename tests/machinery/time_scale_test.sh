@@ -28,7 +28,7 @@ row "decimal"            1.5           120      180
 row "below one"          0.25          120      30
 row "leading point"      .5            120      60
 row "trailing point"     5.            120      600
-row "rounded to nearest" 0.0125        100      1
+row "rounded to nearest" 0.25          6        2
 row "zero"               0             120      120
 row "negative"           -2            120      120
 row "word"               abc           120      120

@@ -27,7 +27,8 @@ const ScaleCase kScaleCases[] = {
     {"BelowOne", "0.25", 120000, 30000},
     {"LeadingPoint", ".5", 120000, 60000},
     {"TrailingPoint", "5.", 120000, 600000},
-    {"RoundedToNearest", "0.0015", 1000, 2},
+    // 250.5 ms, exact in binary on every build (x87 included): rounded up.
+    {"RoundedToNearest", "0.25", 1002, 251},
     {"Zero", "0", 120000, 120000},
     {"Negative", "-2", 120000, 120000},
     {"Word", "abc", 120000, 120000},

@@ -29,8 +29,7 @@ int Check() {
   if (problem.empty()) {
     if (outcome.boxes.empty()) {
       problem = "no box was seen (the box's call ended with exit code " + std::to_string(outcome.exitCode) + ")";
-    } else if (outcome.boxes.size() != 1 || outcome.boxes[0].caption != kCaption ||
-               outcome.boxes[0].text != kText) {
+    } else if (outcome.boxes.size() != 1 || outcome.boxes[0].caption != kCaption || outcome.boxes[0].text != kText) {
       problem = std::to_string(outcome.boxes.size()) + " box(es) seen, the first \"" + outcome.boxes[0].caption +
                 "\": \"" + outcome.boxes[0].text + "\"";
     } else if (outcome.exitCode != 0) {

@@ -46,7 +46,8 @@ class ScaledMsTable : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaledMsTable, ScalesByAPositiveDecimalOnly) {
   const ScaleCase& row = GetParam();
-  EXPECT_EQ(ScaledMsBy(row.ms, row.scale), row.expected) << row.name << ": scale \"" << (row.scale ? row.scale : "(not set)") << "\"";
+  EXPECT_EQ(ScaledMsBy(row.ms, row.scale), row.expected)
+      << row.name << ": scale \"" << (row.scale ? row.scale : "(not set)") << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeScale, ScaledMsTable, testing::ValuesIn(kScaleCases),

@@ -1,9 +1,20 @@
 # Sourced by every script that waits or sets a limit for the tests: how much
 # slower this machine is than the one the limits were measured on.
 
+# time_scale TEXT DEFAULT: TEXT when it is a positive decimal number (digits,
+# at most one point), else DEFAULT. A misspelt or exotic value ("3x", "1e3",
+# "inf") is not half-read as some other number: it counts as not set.
+time_scale() {
+  if [[ $1 =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] && awk -v s="$1" 'BEGIN { exit !(s + 0 > 0) }'; then
+    echo "$1"
+  else
+    echo "$2"
+  fi
+}
+
 # scaled SECONDS: SECONDS times UPDATER_TEST_TIME_SCALE (a positive number,
 # default 1; anything else counts as 1), rounded to whole seconds.
 scaled() {
-  awk -v seconds="$1" -v scale="${UPDATER_TEST_TIME_SCALE:-1}" \
-    'BEGIN { scale += 0; if (!(scale > 0)) scale = 1; print int(seconds * scale + 0.5) }'
+  awk -v seconds="$1" -v scale="$(time_scale "${UPDATER_TEST_TIME_SCALE:-}" 1)" \
+    'BEGIN { printf "%.0f\n", int(seconds * scale + 0.5) }'
 }

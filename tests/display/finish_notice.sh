@@ -103,7 +103,9 @@ export DISPLAY="$display"
 # A prefix of this test's own, drawing on the X server: the shared test prefix
 # shows its windows nowhere (Graphics=null). The display driver is chosen when
 # the prefix's desktop starts, so the server is restarted after the change.
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's crash debugger off (winedbg.exe=d): a program that crashes ends at
+# once instead of holding the output open for a debugger.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 timeout "$(scaled 400)" "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
   fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
 wine_quiet() { timeout "$(scaled 20)" "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }

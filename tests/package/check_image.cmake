@@ -2,7 +2,8 @@
 # program must not be: another format, a console program, a non-system DLL,
 # a link time stamped into it, an application manifest that is missing, not
 # well-formed, or not the one Windows must read, or a version resource that
-# Explorer would not show as the build sets it.
+# Explorer would not show, or that is not, field by field, the one the build
+# sets.
 #   cmake -DIMAGE=Updater.exe -DVERSION=1.2.3 [-DMANIFEST_OUT=file] -P check_image.cmake
 find_program(OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
 find_program(XMLLINT xmllint REQUIRED)
@@ -328,10 +329,6 @@ version_word(${root_value} signature_low)
 if(NOT root_key STREQUAL "VS_VERSION_INFO" OR NOT signature_high EQUAL 0xFEEF OR NOT signature_low EQUAL 0x04BD)
   message(FATAL_ERROR "The version resource of ${IMAGE} is not a VS_VERSION_INFO with its fixed part")
 endif()
-version_word(${root_value}+10 major)
-version_word(${root_value}+8 minor)
-version_word(${root_value}+14 patch)
-version_word(${root_value}+12 build)
 set(translation "")
 set(blocks "")
 version_children(0 sections)
@@ -378,29 +375,95 @@ if(shown STREQUAL "")
   message(FATAL_ERROR "The version resource of ${IMAGE} names language and code page ${translation} in its \
 translation, but its strings are in block(s) ${blocks}: Explorer would show none of them")
 endif()
-version_children(${table_${shown}} strings)
-set(wrong "")
-foreach(row "FileVersion|${VERSION}.0" "ProductVersion|${VERSION}.0" "ProductName|Updater"
-            "OriginalFilename|Updater.exe")
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 name)
-  list(GET row 1 expected)
-  set(actual "(none)")
-  foreach(string_node IN LISTS strings)
-    version_node(${string_node} item)
-    if(item_key STREQUAL name)
-      version_text(${item_value} ${item_end} actual)
+# The whole resource, as lines: every field of the fixed part, every
+# translation, and every string of every block, in the resource's order. A
+# string dropped, added or changed fails as surely as a wrong version.
+function(version_dword position out)
+  version_word(${position}+2 high)
+  version_word(${position} low)
+  math(EXPR value "${high} * 65536 + ${low}" OUTPUT_FORMAT HEXADECIMAL)
+  set(${out} ${value} PARENT_SCOPE)
+endfunction()
+set(actual_version "")
+foreach(field "signature|0" "structure version|4" "file version, high|8" "file version, low|12"
+              "product version, high|16" "product version, low|20" "flags mask|24" "flags|28" "OS|32" "type|36"
+              "subtype|40" "date, high|44" "date, low|48")
+  string(REPLACE "|" ";" field "${field}")
+  list(GET field 0 name)
+  list(GET field 1 offset)
+  version_dword(${root_value}+${offset} value)
+  list(APPEND actual_version "fixed ${name}=${value}")
+endforeach()
+foreach(section IN LISTS sections)
+  version_node(${section} node)
+  version_children(${section} entries)
+  foreach(entry IN LISTS entries)
+    version_node(${entry} item)
+    if(node_key STREQUAL "VarFileInfo")
+      set(at ${item_value})
+      while(at LESS item_value_end)
+        version_dword(${at} pair)
+        list(APPEND actual_version "${node_key} ${item_key}=${pair}")
+        math(EXPR at "${at} + 4")
+      endwhile()
+    else()
+      version_children(${entry} strings)
+      foreach(string_node IN LISTS strings)
+        version_node(${string_node} string)
+        version_text(${string_value} ${string_end} text)
+        list(APPEND actual_version "${node_key} ${item_key} ${string_key}=${text}")
+      endforeach()
     endif()
   endforeach()
-  if(NOT actual STREQUAL expected)
-    string(APPEND wrong "\n  ${name}: '${actual}', must be '${expected}'")
-  endif()
 endforeach()
-if(NOT "${major}.${minor}.${patch}.${build}" STREQUAL "${VERSION}.0")
-  string(APPEND wrong "\n  fixed file version: ${major}.${minor}.${patch}.${build}, must be ${VERSION}.0")
-endif()
-if(wrong)
-  message(FATAL_ERROR "The version resource of ${IMAGE} (block ${shown}) does not read as the build sets it:${wrong}")
+# What the build sets (src/frame/version.rc, the version from the project).
+string(REPLACE "." ";" numbers "${VERSION}")
+list(GET numbers 0 v_major)
+list(GET numbers 1 v_minor)
+list(GET numbers 2 v_patch)
+math(EXPR version_high "${v_major} * 65536 + ${v_minor}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR version_low "${v_patch} * 65536" OUTPUT_FORMAT HEXADECIMAL)
+set(expected_version
+  "fixed signature=0xfeef04bd"
+  "fixed structure version=0x10000"
+  "fixed file version, high=${version_high}"
+  "fixed file version, low=${version_low}"
+  "fixed product version, high=${version_high}"
+  "fixed product version, low=${version_low}"
+  "fixed flags mask=0x3f"
+  "fixed flags=0x0"
+  "fixed OS=0x40004"
+  "fixed type=0x1"
+  "fixed subtype=0x0"
+  "fixed date, high=0x0"
+  "fixed date, low=0x0"
+  "StringFileInfo 040904E4 ProductName=Updater"
+  "StringFileInfo 040904E4 FileDescription=Updater: brings the firewall configuration of a ZEMO workstation up to date"
+  "StringFileInfo 040904E4 FileVersion=${VERSION}.0"
+  "StringFileInfo 040904E4 ProductVersion=${VERSION}.0"
+  "StringFileInfo 040904E4 OriginalFilename=Updater.exe"
+  "StringFileInfo 040904E4 InternalName=Updater"
+  "VarFileInfo Translation=0x4e40409"
+)
+if(NOT actual_version STREQUAL expected_version)
+  set(differences "")
+  foreach(line IN LISTS actual_version)
+    list(FIND expected_version "${line}" found)
+    if(found EQUAL -1)
+      string(APPEND differences "\n  not expected: ${line}")
+    endif()
+  endforeach()
+  foreach(line IN LISTS expected_version)
+    list(FIND actual_version "${line}" found)
+    if(found EQUAL -1)
+      string(APPEND differences "\n  missing: ${line}")
+    endif()
+  endforeach()
+  if(differences STREQUAL "")
+    set(differences "\n  the same fields in another order")
+  endif()
+  message(FATAL_ERROR "The version resource of ${IMAGE} (shown: block ${shown}) is not the one the build sets, \
+field by field:${differences}")
 endif()
 
-message(STATUS "${IMAGE}: pei-i386, GUI subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required, version ${VERSION}.0 in block ${shown} as its translation names")
+message(STATUS "${IMAGE}: pei-i386, GUI subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required, version resource whole, ${VERSION}.0 in block ${shown} as its translation names")

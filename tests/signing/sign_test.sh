@@ -33,7 +33,16 @@ fail() { echo "FAILED $*"; failures=$((failures + 1)); }
 for build in win64 win32; do
   copy=$work/Updater-$build.exe
   cp "build/$build/Updater.exe" "$copy"
+  # A mode no new file gets by default: the signed image replaces the file,
+  # and must keep the rights an admin gave it (say, writable by a group of admins).
+  chmod 0775 "$copy"
   scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build: scripts/sign"; continue; }
+  mode=$(stat -c %a "$copy")
+  if [[ $mode == 775 ]]; then
+    echo "ok   $build: the signed image keeps the original's mode (775)"
+  else
+    fail "$build: the signed image has mode $mode, the original had 775"
+  fi
   if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
     echo "ok   $build: signed, verified against the test CA"
   else

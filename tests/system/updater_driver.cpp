@@ -182,13 +182,32 @@ std::string Unfinished(const Outcome& outcome) {
          std::to_string(outcome.limitMs) + " ms";
 }
 
-DWORD ScaledMs(DWORD ms) {
-  const char* scale = std::getenv("UPDATER_TEST_TIME_SCALE");
-  const double factor = scale != nullptr ? std::atof(scale) : 1.0;
-  if (!(factor > 0)) return ms;
-  const double scaled = ms * factor;
+DWORD ScaledMsBy(DWORD ms, const char* scale) {
+  // Read as scripts/time-scale.sh reads it: digits with at most one point,
+  // and greater than zero; anything else ("3x", "1e3", "inf") is not set.
+  if (scale == nullptr || *scale == '\0') return ms;
+  // The digits as a whole number, then one division by a power of ten: the
+  // scale as close as a double gets, on the x87 of the i686 build too.
+  double number = 0, divisor = 1;
+  bool point = false, digits = false;
+  for (const char* c = scale; *c != '\0'; ++c) {
+    if (*c == '.' && !point) {
+      point = true;
+    } else if (*c >= '0' && *c <= '9') {
+      digits = true;
+      number = number * 10 + (*c - '0');
+      if (point) divisor *= 10;
+    } else {
+      return ms;
+    }
+  }
+  const double factor = number / divisor;
+  if (!digits || !(factor > 0)) return ms;
+  const double scaled = ms * factor + 0.5;
   return scaled >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(scaled);
 }
+
+DWORD ScaledMs(DWORD ms) { return ScaledMsBy(ms, std::getenv("UPDATER_TEST_TIME_SCALE")); }
 
 std::string WindowsPathOf(const std::string& unixPath) {
   std::string path = "Z:" + unixPath;

@@ -35,6 +35,9 @@ std::string Unfinished(const Outcome& outcome);
 // number in UPDATER_TEST_TIME_SCALE (default 1): a slower machine, such as
 // an emulated PC, scales them all at once instead of editing each.
 DWORD ScaledMs(DWORD ms);
+// ScaledMs with the scale given as text: ms times a positive decimal number
+// (rounded; at most INFINITE - 1), ms itself for anything else.
+DWORD ScaledMsBy(DWORD ms, const char* scale);
 constexpr DWORD kRunLimitMs = 20000;  // one whole run of Updater.exe
 constexpr DWORD kKillWaitMs = 5000;   // for a process killed at its limit to go
 constexpr DWORD kSettleMs = 5000;     // for the files of a program that just ended to be let go

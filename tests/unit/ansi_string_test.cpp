@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"SubStringPastTheEnd", [] { return AnsiString("abc").SubString(4, 1).str(); }, ""},
         BoundCase{"SubStringOfNoCharacters", [] { return AnsiString("abc").SubString(1, 0).str(); }, ""},
         BoundCase{"SubStringOfTheEmptyString", [] { return AnsiString().SubString(1, 1).str(); }, ""},
+        // Below the first character the run time starts at the first, and
+        // the count is not shortened by the distance.
+        BoundCase{"SubStringFromIndexZero", [] { return AnsiString("abc").SubString(0, 2).str(); }, "ab"},
+        BoundCase{"SubStringFromANegativeIndex", [] { return AnsiString("abc").SubString(-5, 1).str(); }, "a"},
         BoundCase{"SetLengthToOne", [] { return AfterSetLength("abc", 1); }, "a"},
         BoundCase{"SetLengthToTheLength", [] { return AfterSetLength("abc", 3); }, "abc"},
         BoundCase{"SetLengthToZero", [] { return AfterSetLength("abc", 0); }, ""},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -84,18 +85,30 @@ INSTANTIATE_TEST_SUITE_P(Systems, DllSearch, testing::ValuesIn(kSearchCases),
 int WINAPI WinMainThrowingInt(HINSTANCE, HINSTANCE, LPSTR, int) { throw 42; }
 int WINAPI WinMainOutOfLanguageMemory(HINSTANCE, HINSTANCE, LPSTR, int) { throw std::bad_alloc(); }
 
+// Registered in the ending process only: an exit procedure that runs ends it
+// with 4, so a normal exit in place of the immediate end shows as code 4.
+void EndWithFour() { std::_Exit(4); }
+int WINAPI WinMainAfterAnExitProcedure(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
+  std::atexit(EndWithFour);
+  return WinMainThrowingInt(instance, previous, tail, show);
+}
+
 // Nothing from outside the program makes it fail outside the family: only
 // exhausted memory in the language's own allocations could (the application
 // title), which no test under Wine can bring about at that point. So the
 // process ends in a child of this test, over the doubles, with a WinMain that
 // lets such a failure out; the doubles write the box to the child's standard
-// error. A deployment tool must see 3 here, never the 0 of a run.
+// error. A deployment tool must see 3 here, never the 0 of a run; and the end
+// runs no exit procedure (static destructors, atexit), which could touch the
+// half-done run's state on the way out.
 TEST(AbnormalTermination, EndsWithTheRunTimeBoxAndExitCodeThree) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   const struct {
     const char* name;
     WinMainProc winMain;
-  } rows[] = {{"an int", WinMainThrowingInt}, {"the language's bad_alloc", WinMainOutOfLanguageMemory}};
+  } rows[] = {{"an int", WinMainThrowingInt},
+              {"the language's bad_alloc", WinMainOutOfLanguageMemory},
+              {"an int, with an exit procedure registered", WinMainAfterAnExitProcedure}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ResetFake();

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The counting of scripts/test and scripts/test-pe32 (scripts/counts.sh) on
+# known logs: CTest's own output with every outcome it has, a stage's summary
+# line, and the per-prefix output of the emulated PC. A count that loses a
+# failure or a skip turns a red run green, so each row gives the exact
+# passed/failed/skipped and, where one is due, the failure's words.
+#   counts_test.sh    runs every row; prints one line per failed row
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/counts.sh"
+logs=$here/logs
+rows=0 bad_rows=0
+
+# row NAME CI EXPECTED WORDS COMMAND...: runs COMMAND with fresh counts and CI
+# as given, and compares "passed failed skipped" with EXPECTED and, when WORDS
+# is not empty, finds WORDS in what it printed or in its failures.
+row() {
+  local name=$1 ci=$2 expected=$3 words=$4
+  shift 4
+  local said got
+  passed=0 failed=0 skipped=0 failures=()
+  said=$(CI=$ci; "$@"; printf '%s\n' "${failures[@]}"; echo "= $passed $failed $skipped")
+  got=${said##*= }
+  rows=$((rows + 1))
+  if [[ $got != "$expected" ]]; then
+    echo "FAILED $name: passed/failed/skipped $got, expected $expected; it said:"
+    sed 's/^/    /' <<<"$said"
+    bad_rows=$((bad_rows + 1))
+  elif [[ -n $words && $said != *"$words"* ]]; then
+    echo "FAILED $name: \"$words\" not said; it said:"
+    sed 's/^/    /' <<<"$said"
+    bad_rows=$((bad_rows + 1))
+  fi
+}
+# count_pe32_prefix runs in the row's subshell: its failures are printed there.
+pe32() { count_pe32_prefix "$logs/$1" 32-bit tests/win32/win32_tests.exe tests/system/system_tests.exe; }
+# What scripts/test counts from scripts/test-pe32's summary line, the line
+# made from the given prefix log as scripts/test-pe32 makes it.
+pe32_through_test() {
+  local line
+  line=$(passed=0 failed=0 skipped=0 failures=(); pe32 "$1" >/dev/null; echo "$passed passed, $failed failed, $skipped skipped")
+  count_stage_summary "$line" scripts/test-pe32
+}
+
+#   name                             CI    passed failed skipped   words
+# scripts/test: one CTest run per preset.
+row "ctest every outcome"            ""    "1 3 1" ""                        count_ctest_log "$logs/ctest-every-outcome.log" native
+row "ctest every outcome under CI"   true  "1 4 0" "1 skipped test(s) in native count as failed under CI" \
+                                                                            count_ctest_log "$logs/ctest-every-outcome.log" native
+row "ctest one skip"                 ""    "2 0 1" ""                        count_ctest_log "$logs/ctest-one-skip.log" win64
+row "ctest one skip under CI"        true  "2 1 0" "count as failed under CI" count_ctest_log "$logs/ctest-one-skip.log" win64
+row "ctest all passed under CI"      true  "3 0 0" ""                        count_ctest_log "$logs/ctest-all-passed.log" native
+row "ctest found no test"            ""    "0 1 0" "ctest for win64 ran no test" count_ctest_log "$logs/ctest-no-tests.log" win64
+row "ctest cut short"                ""    "0 1 0" "ctest for native ran no test" count_ctest_log "$logs/ctest-cut-short.log" native
+# scripts/test: a stage's summary line.
+row "stage without skips"            ""    "9 0 0" ""                        count_stage_summary "9 passed, 0 failed" pe32
+row "stage with skips"               ""    "9 1 2" ""                        count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
+row "stage with skips under CI"      true  "9 3 0" "count as failed under CI" count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
+row "stage without its line"         ""    "0 1 0" "pe32 ended without its summary line" count_stage_summary "[pe32] booting" pe32
+# scripts/test-pe32: one prefix of the emulated PC.
+row "pe32 ran all"                   true  "5 0 0" ""                        pe32 pe32-ran-all.log
+row "pe32 box check failed"          ""    "0 1 0" "this PC cannot show a box" pe32 pe32-box-check-failed.log
+row "pe32 prefix ran nothing"        ""    "0 3 0" "system_tests.exe ran no test" pe32 pe32-ran-nothing.log
+row "pe32 no box check before tests" ""    "5 1 0" "no box check passed before the tests" pe32 pe32-no-box-check.log
+row "pe32 skip inside the PC"        ""    "4 0 1" "0 failed, 1 skipped"     pe32 pe32-skip-inside.log
+row "pe32 skip inside under CI"      true  "4 1 0" "count as failed under CI" pe32 pe32-skip-inside.log
+row "pe32 one failed"                ""    "4 1 0" "[32-bit] Scenarios/UpdateRun.Whole/UpToDate" pe32 pe32-one-failed.log
+row "pe32 program cut short"         ""    "4 1 0" "system_tests.exe did not finish" pe32 pe32-cut-short.log
+row "pe32 program ended early"       ""    "5 1 0" "win32_tests.exe ended with code 3" pe32 pe32-ended-early.log
+# A skip inside the PC reaches scripts/test's count, and fails CI there.
+row "pe32 skip reaches scripts/test" ""    "4 0 1" ""                        pe32_through_test pe32-skip-inside.log
+row "pe32 skip fails CI"             true  "4 1 0" ""                        pe32_through_test pe32-skip-inside.log
+row "pe32 box check failure reaches scripts/test" true "0 1 0" ""            pe32_through_test pe32-box-check-failed.log
+
+echo "$((rows - bad_rows)) of $rows rows passed"
+((bad_rows == 0))

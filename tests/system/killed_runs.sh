@@ -225,6 +225,6 @@ else
   done
 fi
 as_wine "$wineserver" -k >/dev/null 2>&1
-echo "killed runs on Wine's files: $stops stops, $second_runs second runs"
+echo "== killed runs on Wine's files: $stops stops, $second_runs second runs"
 echo "$passed passed, $failed failed"
 ((failed == 0 && stops > 0))

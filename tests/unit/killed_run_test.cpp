@@ -143,7 +143,8 @@ TEST_P(KilledRun, LeavesAWholeConfigurationAndTheNextRunPutsItRight) {
       EXPECT_EQ(Fake().files, expected) << "at the stop:\n" << Describe(atStop) << "after:\n" << Describe(Fake().files);
     }
   }
-  std::cout << start.name << ": " << stops << " stops, " << secondRuns << " second runs\n";
+  std::cout << "killed runs over the doubles, " << start.name << ": " << stops << " stops, " << secondRuns
+            << " second runs\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, KilledRun, testing::ValuesIn(kStarts),

@@ -210,6 +210,12 @@ function check(delivery) {
   }
   var delivered = versionStamp(deliveredFile);
   say("  delivered         " + deliveredFile + ", version stamp " + delivered);
+  // Which release would run: the version is in the file's properties only.
+  if (fso.FileExists(delivery + "\\Updater.exe")) {
+    var release = "";
+    try { release = fso.GetFileVersion(delivery + "\\Updater.exe"); } catch (e) {}
+    say("  program           " + delivery + "\\Updater.exe, version " + (release || "unknown"));
+  }
 
   // The names a run's install uses in the tool folder: a folder under one of
   // them is left alone, and the run reports the configuration as not installed.

@@ -250,6 +250,15 @@ const CheckCase kCases[] = {
      },
      2,
      {"instfire.ini is a folder", "not installed"}},
+    {"ReleaseOfTheDeliveredProgram",
+     [](const std::string& d) {
+       Standard(d, "3", "4");
+       if (!CopyFileA(WindowsPathOf(UPDATER_PATH).c_str(), (d + "\\Updater.exe").c_str(), FALSE)) {
+         throw std::runtime_error("CopyFileA Updater.exe");
+       }
+     },
+     1,
+     {"Updater.exe, version " UPDATER_VERSION_TEXT}},
     {"DetectUpToDate",
      [](const std::string& d) { Standard(d, "4", "4"); },
      0,

@@ -351,15 +351,29 @@ const std::vector<std::string> kStampTexts = {
     // The release examples of the admins' guide.
     "1.2", "2026-12-15", "20261215", "$07EA0C0F"};
 
+// Whole files: where the profile lookup finds [VERSION] VERSION= at all.
+const std::vector<std::string> kStampFiles = {
+    "[version]\r\nversion=5\r\n",
+    "  [VERSION]  \r\n  VERSION  =  6  \r\n",
+    "[RULES]\r\nVERSION=7\r\n[VERSION]\r\nVERSION=8\r\n",
+    "[VERSION]\r\nVERSION=9\r\nVERSION=10\r\n",
+    "[VERSION]\r\n;VERSION=11\r\nVERSION=12\r\n",
+    "VERSION=13\r\n",
+    "[VERSION]\nVERSION=14\n",
+    "",
+};
+
 TEST(CheckWorkstationStamps, AreTheProgramsOwnReading) {
   Clear();
   const std::string directory = CaseDirectory("Stamps");
   MakeDirectories(directory);
   std::string arguments = "/stamp";
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < kStampTexts.size(); ++i) {
+  std::vector<std::string> files, texts;
+  for (const std::string& text : kStampTexts) texts.push_back(Configuration(text));
+  texts.insert(texts.end(), kStampFiles.begin(), kStampFiles.end());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
     files.push_back(directory + "\\" + std::to_string(i) + ".ini");
-    WriteFile(files.back(), Configuration(kStampTexts[i]));
+    WriteFile(files.back(), texts[i]);
     arguments += " " + files.back();
   }
   const CheckOutput output = RunCheck(arguments, directory);
@@ -368,8 +382,8 @@ TEST(CheckWorkstationStamps, AreTheProgramsOwnReading) {
     const std::string expected =
         files[i] + ": " + std::to_string(ReadVersionStamp(AnsiString(files[i].c_str()))) + "\r\n";
     EXPECT_NE(output.text.find(expected), std::string::npos)
-        << "row " << i << " (text of " << kStampTexts[i].size() << " characters, starting \""
-        << kStampTexts[i].substr(0, 12) << "\"): expected \"" << expected << "\" in\n"
+        << "row " << i << " (a file of " << texts[i].size() << " bytes, starting \"" << texts[i].substr(0, 24)
+        << "\"): expected \"" << expected << "\" in\n"
         << output.text.substr(0, 4000);
   }
   Clear();

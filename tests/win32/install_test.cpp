@@ -58,11 +58,15 @@ TEST_P(RealInstall, LeavesTheOldConfigurationOrTheNewOneWhole) {
   WriteFileBytes(staging, kDelivered);
   if (c.installed != nullptr) {
     WriteFileBytes(installed, c.installed);
-    if (c.installedMarks != 0) ASSERT_TRUE(SetFileAttributesA(installed.c_str(), c.installedMarks));
+    if (c.installedMarks != 0) {
+      ASSERT_TRUE(SetFileAttributesA(installed.c_str(), c.installedMarks));
+    }
   }
   if (c.leftoverWork != nullptr) {
     WriteFileBytes(work, c.leftoverWork);
-    if (c.leftoverWorkMarks != 0) ASSERT_TRUE(SetFileAttributesA(work.c_str(), c.leftoverWorkMarks));
+    if (c.leftoverWorkMarks != 0) {
+      ASSERT_TRUE(SetFileAttributesA(work.c_str(), c.leftoverWorkMarks));
+    }
   }
 
   bool result;
@@ -78,7 +82,9 @@ TEST_P(RealInstall, LeavesTheOldConfigurationOrTheNewOneWhole) {
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(FileExists(installed), c.after != nullptr);
   EXPECT_EQ(ReadFileBytes(installed), c.after != nullptr ? c.after : "");
-  if (c.after != nullptr) EXPECT_EQ(GetFileAttributesA(installed.c_str()) & c.marksSeen, c.marksAfter);
+  if (c.after != nullptr) {
+    EXPECT_EQ(GetFileAttributesA(installed.c_str()) & c.marksSeen, c.marksAfter);
+  }
   EXPECT_FALSE(FileExists(work)) << "work file left";
   EXPECT_FALSE(FileExists(backup)) << "backup left";
   EXPECT_EQ(ReadFileBytes(staging), kDelivered) << "the staging file is the run's to delete";

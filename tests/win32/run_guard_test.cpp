@@ -3,14 +3,13 @@
 // killed run is taken; its descriptor lets every user wait on it and release
 // it. Each test uses a guard name of its own, never the program's.
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <windows.h>
 
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "update/run_guard.h"
+#include "update/run_guard.h"  // with the platform header, sddl.h after windows.h
 #include "updater_driver.h"
 
 namespace {

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# scripts/demo as the README tells a new admin or developer to run it, in every
+# mode it names, and stopped half-way: a row per case, the row's name in each
+# failure. One prefix of its own (not the developer's build/demo-prefix): the
+# stopped rows come first, while it is being made; the first whole row makes
+# it, and the others reuse it, as a second demo does.
+#
+# usage: demo_table.sh WORK_DIR
+set -uo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(realpath -m "$1")"
+prefix="$work/demo-table-prefix"
+out="$work/demo-table-logs"
+mkdir -p "$out"
+source "$repo/scripts/time-scale.sh"
+
+failures=0 rows=0 bad_rows=0
+fail() {
+  echo "FAILED $row: $*"
+  echo "  --- its output:"
+  sed 's/^/  | /' "$log"
+  failures=$((failures + 1))
+}
+
+# Every process that a demo started carries the row's mark in its environment,
+# whatever user it runs as, the Wine server of the prefix included.
+marked() { grep -lsxz "UPDATER_DEMO_ROW=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+
+# A whole demo: MODE-ARGS... ; expectations as "field=value" after a "--".
+whole_row() {
+  row=$1
+  shift
+  local args=() expect=()
+  while [[ $1 != -- ]]; do args+=("$1"); shift; done
+  shift
+  expect=("$@")
+  rows=$((rows + 1))
+  log="$out/${row// /-}.log"
+  local status=0
+  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$row" "$repo/scripts/demo" "${args[@]}" >"$log" 2>&1 || status=$?
+  local exit_code installed box
+  exit_code=$(sed -nE 's/^  exit code ([0-9]+).*/\1/p' "$log")
+  installed=$(sed -n '/^Afterwards/,$p' "$log" | sed -nE 's/^  installed version   (.*)$/\1/p')
+  box=$(sed -nE 's/.*the updater showed a box captioned "([^"]*)": (.*)$/\2/p' "$log" | head -1)
+  local before=$failures
+  ((status == 0)) || fail "scripts/demo ended with $status"
+  for item in "${expect[@]}"; do
+    local field=${item%%=*} want=${item#*=}
+    case $field in
+      exit) [[ $exit_code == "$want" ]] || fail "Updater.exe's exit code is '$exit_code', expected $want" ;;
+      installed) [[ $installed == "$want" ]] || fail "installed version afterwards is '$installed', expected '$want'" ;;
+      box) if [[ -z $want ]]; then
+             [[ -z $box ]] || fail "a box was shown ('$box'), expected none"
+           else
+             [[ $box == "$want"* ]] || fail "the box shown was '$box', expected one starting '$want'"
+           fi ;;
+    esac
+  done
+  [[ -z $(marked "$row") ]] || fail "processes still running after the demo: $(marked "$row" | tr '\n' ' ')"
+  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+}
+
+# A demo stopped while it makes its prefix: SIGNAL sent as Ctrl-C sends it (to
+# the demo's whole process group) or as `kill` does (to the demo alone), once
+# Wine is at work in the prefix.
+stopped_row() {
+  row=$1
+  local signal=$2 target=$3
+  rows=$((rows + 1))
+  log="$out/${row// /-}.log"
+  rm -rf "$prefix"
+  # As a shell at a terminal starts it: a process group of its own, and
+  # SIGINT not ignored, as it is for a script's background command.
+  set -m
+  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$row" "$repo/scripts/demo" >"$log" 2>&1 &
+  set +m
+  local demo=$! deadline=$((SECONDS + $(scaled 300)))
+  # Wine at work: a process of the prefix with the row's mark.
+  until grep -qs "Making the demo Wine prefix" "$log" &&
+    [[ -n $(for pid in $(marked "$row"); do grep -ls wine "/proc/$pid/cmdline"; done) ]]; do
+    if ((SECONDS > deadline)) || ! kill -0 "$demo" 2>/dev/null; then
+      fail "Wine never started in the prefix"
+      kill -TERM -- "-$demo" 2>/dev/null
+      wait "$demo"
+      return
+    fi
+    sleep 0.2
+  done
+  sleep 1
+  if [[ $target == group ]]; then kill "-$signal" -- "-$demo"; else kill "-$signal" "$demo"; fi
+  local status=0 before=$failures
+  deadline=$((SECONDS + $(scaled 60)))
+  while kill -0 "$demo" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
+  if kill -0 "$demo" 2>/dev/null; then
+    fail "scripts/demo still running $(scaled 60) s after SIG$signal"
+    kill -KILL -- "-$demo" 2>/dev/null
+  fi
+  wait "$demo" || status=$?
+  ((status == 130)) || fail "scripts/demo ended with $status, expected 130 (stopped)"
+  grep -q "^Stopped: nothing of the demo is running" "$log" || fail "scripts/demo did not say it stopped"
+  local left
+  left=$(for pid in $(marked "$row"); do printf '%s(%s) ' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done)
+  [[ -z $left ]] || fail "left running: $left"
+  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+}
+
+stopped_row "Ctrl-C while the prefix is made" INT group
+stopped_row "SIGTERM while the prefix is made" TERM demo
+# The first whole row makes the prefix; the rest reuse it.
+whole_row "update" -- exit=0 installed=4 box="Update Firewall finished"
+whole_row "silent" --silent -- exit=0 installed=4 box=
+whole_row "missing tool dir" --missing-tool-dir -- exit=0 "installed=none (no file)" \
+  box="The firewall configuration could not be installed"
+whole_row "silent, missing tool dir" --silent --missing-tool-dir -- exit=0 "installed=none (no file)" \
+  box="The firewall configuration could not be installed"
+
+"$repo/scripts/wine-prefix" --stop "$prefix" >/dev/null 2>&1
+# A prefix is some 700 MB: the table keeps only its logs.
+rm -rf "$prefix"
+echo "demo table: $((rows - bad_rows)) of $rows rows passed"
+((bad_rows == 0))

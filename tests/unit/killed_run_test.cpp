@@ -22,9 +22,7 @@ namespace {
 using Files = std::map<std::string, FakeFile>;
 
 const char* const kDelivery = ".\\data.vor";
-const char* const kStaging = "C:\\data.ini";
 const char* const kInstalled = "C:\\APP\\FIREWALL\\instfire.ini";
-const char* const kWork = "C:\\APP\\FIREWALL\\instfire.new";
 const char* const kBackup = "C:\\APP\\FIREWALL\\instfire.bak";
 
 // Each version its own rules, so that a file cut or mixed shows.

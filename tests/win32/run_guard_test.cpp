@@ -64,20 +64,20 @@ TEST(RunGuard, WaitsForAnotherRunAndGivesUpAtTheLimit) {
   EXPECT_GE(GetTickCount() - started, 250u) << "gave up before its limit";
 }
 
-TEST(RunGuard, TakenOnceTheOtherRunLetsGo) {
-  const std::string name = GuardName("Released");
-  OtherRun other(name);
-  other.LetGo(false);
-  RunGuard guard;
-  EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
-}
-
-TEST(RunGuard, AbandonedByAKilledRunIsTaken) {
-  const std::string name = GuardName("Abandoned");
-  OtherRun other(name);
-  other.LetGo(true);
-  RunGuard guard;
-  EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+// The other run let go of the guard, or was killed holding it.
+TEST(RunGuard, TakenOnceTheOtherRunIsGone) {
+  const struct {
+    const char* name;
+    bool killed;
+  } rows[] = {{"Released", false}, {"Abandoned", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = GuardName(row.name);
+    OtherRun other(name);
+    other.LetGo(row.killed);
+    RunGuard guard;
+    EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+  }
 }
 
 // Every user may wait on the guard and release it, and only that: so the

@@ -81,12 +81,10 @@ Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& wor
   const bool backupExists = backupAttributes != INVALID_FILE_ATTRIBUTES;
   // Killed between the two renames of the replacement: the old configuration
   // goes back to its name, never over one that appeared meanwhile.
-  if (!targetExists && backupExists &&
-      MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) == FALSE) {
-    if (workAttributes != INVALID_FILE_ATTRIBUTES) RemoveLeftover(workFile);
-    return {Settled::BackupKept, backupFile};
-  }
+  const bool loneBackup = !targetExists && backupExists;
+  const bool putBack = loneBackup && MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
   if (workAttributes != INVALID_FILE_ATTRIBUTES) RemoveLeftover(workFile);
+  if (loneBackup && !putBack) return {Settled::BackupKept, backupFile};
   // Beside a whole configuration the backup is of no use.
   if (targetExists && backupExists) RemoveLeftover(backupFile);
   return {};

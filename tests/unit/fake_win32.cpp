@@ -30,6 +30,9 @@ std::string Hex(DWORD value) {
   return text;
 }
 
+// A handle or pointer the doubles hand out, as the records show it.
+std::string Hex(const void* value) { return Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(value))); }
+
 std::string Quoted(LPCSTR text) { return text == nullptr ? "NULL" : "\"" + std::string(text) + "\""; }
 std::string OrNull(LPCSTR text) { return text == nullptr ? "NULL" : text; }
 
@@ -274,11 +277,18 @@ const DWORD kRefusedMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
 
 bool IsFolder(const FakeFile* file) { return file != nullptr && (file->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// Records a call on the file system; true once the run is killed, when the
+// call must fail and change nothing.
+bool RecordFileCall(const std::string& call) {
+  state.fileCalls.push_back(call);
+  return state.killed;
+}
+
 // After each change to the modelled files: the kill, when this is the change
 // the test stops at.
 void Changed(const std::string& change) {
   state.changeLog.push_back(change);
-  if (++state.changes == state.stopAfterChanges) {
+  if (static_cast<int>(state.changeLog.size()) == state.stopAfterChanges) {
     state.killed = true;
     throw RunKilled{};
   }
@@ -290,8 +300,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   PauseAllocationFailures pause;
   if (Missing(existing, "CopyFileA", "source") || Missing(target, "CopyFileA", "target")) return FALSE;
   const std::string call = std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists);
-  state.fileCalls.push_back(call);
-  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
+  if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return state.copyFails ? Fail(ERROR_ACCESS_DENIED) : TRUE;
   const FakeFile* source = FileAt(existing);
   if (source == nullptr || IsFolder(source))
@@ -315,8 +324,7 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   PauseAllocationFailures pause;
   if (Missing(path, "SetFileAttributesA", "path")) return FALSE;
   const std::string call = std::string("SetFileAttributesA ") + path + " " + std::to_string(attributes);
-  state.fileCalls.push_back(call);
-  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
+  if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   FakeFile* file = FileAt(path);
   if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
@@ -330,8 +338,7 @@ BOOL DeleteFileA(LPCSTR path) {
   PauseAllocationFailures pause;
   if (Missing(path, "DeleteFileA", "path")) return FALSE;
   const std::string call = std::string("DeleteFileA ") + path;
-  state.fileCalls.push_back(call);
-  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
+  if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   const FakeFile* file = FileAt(path);
   if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
@@ -387,8 +394,7 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
   const std::string call = std::string("ReplaceFileA ") + replaced + " " + replacement + " " + OrNull(backup) + " " +
                            std::to_string(flags) + " " + (exclude ? "exclude" : "NULL") + " " +
                            (reserved ? "reserved" : "NULL");
-  state.fileCalls.push_back(call);
-  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
+  if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   FakeFile* old = FileAt(replaced);
   FakeFile* incoming = FileAt(replacement);
@@ -427,8 +433,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   const std::string call = std::string("MoveFileExA ") + existing + " " + target + " " + Hex(flags);
-  state.fileCalls.push_back(call);
-  if (state.killed) return Fail(ERROR_ACCESS_DENIED);
+  if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (const DWORD error = InjectedFailure("MoveFileExA")) return Fail(error);
   if (!state.modelFiles) return TRUE;
   if (FileAt(existing) == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
@@ -489,31 +494,28 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR text, DWORD rev
 
 HLOCAL LocalFree(HLOCAL memory) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back("LocalFree " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(memory))));
+  state.guardCalls.push_back("LocalFree " + Hex(memory));
   return nullptr;
 }
 
 HANDLE CreateMutexExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags, DWORD access) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back(
-      std::string("CreateMutexExA ") +
-      (attributes == nullptr
-           ? "NULL"
-           : "descriptor " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(attributes->lpSecurityDescriptor)))) +
-      " " + OrNull(name) + " " + std::to_string(flags) + " " + Hex(access));
+  state.guardCalls.push_back(std::string("CreateMutexExA ") +
+                             (attributes == nullptr ? "NULL" : "descriptor " + Hex(attributes->lpSecurityDescriptor)) +
+                             " " + OrNull(name) + " " + std::to_string(flags) + " " + Hex(access));
   return kGuardHandle;
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back("ReleaseMutex " + Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(mutex))));
+  state.guardCalls.push_back("ReleaseMutex " + Hex(mutex));
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   PauseAllocationFailures pause;
   if (handle == kGuardHandle) {
-    state.guardCalls.push_back("WaitForSingleObject " + Hex(0x500) + " " + std::to_string(milliseconds));
+    state.guardCalls.push_back("WaitForSingleObject " + Hex(handle) + " " + std::to_string(milliseconds));
     return state.guardWait;
   }
   state.fileCalls.push_back("WaitForSingleObject " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " +
@@ -524,7 +526,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 BOOL CloseHandle(HANDLE handle) {
   PauseAllocationFailures pause;
   if (handle == kGuardHandle) {
-    state.guardCalls.push_back("CloseHandle " + Hex(0x500));
+    state.guardCalls.push_back("CloseHandle " + Hex(handle));
     return TRUE;
   }
   state.fileCalls.push_back("CloseHandle " + std::to_string(reinterpret_cast<uintptr_t>(handle)));

@@ -70,7 +70,6 @@ struct FakeWin32 {
   // kill or a power cut. ReplaceFileA with a backup name is two changes, as
   // on Windows: the old file to the backup name, then the new one into place.
   int stopAfterChanges = 0;
-  int changes = 0;
   bool killed = false;
   std::vector<std::string> changeLog;  // one line per change, e.g. "MoveFileExA a b 0x8"
   // The run guard: what WaitForSingleObject answers for it, and its calls.

@@ -49,6 +49,24 @@ Box ReadBox(HWND box, DWORD processId) {
   return read;
 }
 
+// Reads the boxes the process shows that were not answered yet, in the order
+// they appear, and presses OK on each.
+void AnswerNewBoxes(DWORD processId, std::set<HWND>& answered, std::vector<Box>& boxes) {
+  BoxSearch search{processId, &answered, {}};
+  EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
+  for (HWND box : search.found) {
+    boxes.push_back(ReadBox(box, processId));
+    answered.insert(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+}
+
+// A run still going at its limit is ended, and given a moment to go.
+void StopAtTheLimit(HANDLE process) {
+  TerminateProcess(process, 99);
+  WaitForSingleObject(process, ScaledMs(kKillWaitMs));
+}
+
 // Elapsed milliseconds from the performance counter, a monotonic clock of the
 // calling process, for the limit and for the failure message.
 class Stopwatch {
@@ -93,20 +111,13 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   std::set<HWND> answered;
   for (;;) {
     const DWORD waited = WaitForSingleObject(process.hProcess, 5);
-    BoxSearch search{process.dwProcessId, &answered, {}};
-    EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
-    for (HWND box : search.found) {
-      outcome.boxes.push_back(ReadBox(box, process.dwProcessId));
-      answered.insert(box);
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-    }
+    AnswerNewBoxes(process.dwProcessId, answered, outcome.boxes);
     if (waited == WAIT_OBJECT_0) {
       outcome.ended = true;
       break;
     }
     if (limitMs != INFINITE && stopwatch.ElapsedMs() > limitMs) {
-      TerminateProcess(process.hProcess, 99);
-      WaitForSingleObject(process.hProcess, ScaledMs(kKillWaitMs));
+      StopAtTheLimit(process.hProcess);
       break;
     }
   }
@@ -143,13 +154,7 @@ std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executabl
       const PROCESS_INFORMATION& process = updaters[i].get();
       if (process.hProcess == nullptr || outcomes[i].ended) continue;
       const DWORD waited = WaitForSingleObject(process.hProcess, 5);
-      BoxSearch search{process.dwProcessId, &answered[i], {}};
-      EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
-      for (HWND box : search.found) {
-        outcomes[i].boxes.push_back(ReadBox(box, process.dwProcessId));
-        answered[i].insert(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-      }
+      AnswerNewBoxes(process.dwProcessId, answered[i], outcomes[i].boxes);
       if (waited == WAIT_OBJECT_0) {
         outcomes[i].ended = true;
         outcomes[i].elapsedMs = stopwatch.ElapsedMs();
@@ -162,8 +167,7 @@ std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executabl
     if (limitMs != INFINITE && stopwatch.ElapsedMs() > limitMs) {
       for (int i = 0; i < count; ++i) {
         if (updaters[i].get().hProcess == nullptr || outcomes[i].ended) continue;
-        TerminateProcess(updaters[i].get().hProcess, 99);
-        WaitForSingleObject(updaters[i].get().hProcess, ScaledMs(kKillWaitMs));
+        StopAtTheLimit(updaters[i].get().hProcess);
         outcomes[i].elapsedMs = stopwatch.ElapsedMs();
       }
       break;

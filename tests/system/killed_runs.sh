@@ -25,14 +25,15 @@ wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
 read -ra as_user <<<"${WINE_AS_USER:-}"
 
-# SECONDS times UPDATER_TEST_TIME_SCALE (a positive number, else 1).
-scaled() {
-  awk -v seconds="$1" -v scale="${UPDATER_TEST_TIME_SCALE:-1}" \
-    'BEGIN { scale += 0; if (!(scale > 0)) scale = 1; print int(seconds * scale + 0.5) }'
-}
+# scaled: beside this script in the emulated PC's run folder, else the clone's.
+here=$(dirname "$0")
+if [[ -f $here/time-scale.sh ]]; then source "$here/time-scale.sh"; else source "$here/../../scripts/time-scale.sh"; fi
 as_wine() { "${as_user[@]}" "$@"; }
 
 wine_uid=$(as_wine id -u)
+# The waits below, in tenths of a second: for a server to start or strace to
+# attach, and for a killed process to go.
+start_tenths=$(($(scaled 30) * 10)) process_end_tenths=$(($(scaled 10) * 10))
 drive_c=$WINEPREFIX/drive_c
 tool=$drive_c/APP/FIREWALL
 delivery=$drive_c/killed-runs
@@ -65,35 +66,35 @@ describe() {
   printf ' C:\\data.ini: %s' "$(version_of "$drive_c/data.ini")"
 }
 
-# Whether PID is one of Wine's processes in this prefix: Wine's user, and an
-# environment that names the prefix.
-of_prefix() {
-  [[ $1 != "$$" && $(awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null) == "$wine_uid" ]] &&
-    { tr '\0' '\n' <"/proc/$1/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null
+# Wine's processes in this prefix: Wine's user, and an environment that
+# names the prefix.
+prefix_pids() {
+  local pid
+  for pid in $(grep -lsxz "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ | cut -d/ -f3); do
+    [[ $pid != "$$" && $(awk '/^Uid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) == "$wine_uid" ]] && echo "$pid"
+  done
 }
 server_pid() {
   local pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    { tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "^$wineserver.* -p"; } 2>/dev/null && of_prefix "$pid" && echo "$pid"
+  for pid in $(prefix_pids); do
+    { tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q "^$wineserver.* -p"; } 2>/dev/null && echo "$pid"
   done
 }
 start_server() {
   as_wine "$wineserver" -p >/dev/null 2>&1 </dev/null
-  for ((i = 0; i < $(scaled 30) * 10; i++)); do [[ -n $(server_pid) ]] && return 0; sleep 0.1; done
+  for ((i = 0; i < start_tenths; i++)); do [[ -n $(server_pid) ]] && return 0; sleep 0.1; done
   echo "the Wine server of $WINEPREFIX did not start" >&2
   return 1
 }
 # Every process Wine runs in this prefix, the server included, in one kill:
 # those of Wine's user whose environment names the prefix.
 kill_prefix() {
-  local pids=() pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    of_prefix "$pid" && pids+=("$pid")
-  done
+  local pids pid
+  mapfile -t pids < <(prefix_pids)
   ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
   # Gone, or a zombie that its parent has not reaped yet.
   for pid in "${pids[@]}"; do
-    for ((i = 0; i < $(scaled 10) * 10; i++)); do
+    for ((i = 0; i < process_end_tenths; i++)); do
       [[ $(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) =~ ^(Z|X|)$ ]] && break
       sleep 0.1
     done
@@ -133,7 +134,7 @@ run_updater() {  # [KIND N]
     strace -q -p "$pid" -o "$scratch/strace.log" -e trace=$calls -e inject="$1":error=EIO:signal=SIGKILL:when="$2" \
       "${names[@]}" 2>/dev/null &
     strace_pid=$!
-    for ((i = 0; i < $(scaled 30) * 10; i++)); do
+    for ((i = 0; i < start_tenths; i++)); do
       [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) != 0 ]] && break
       sleep 0.1
     done

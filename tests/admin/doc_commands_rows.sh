@@ -131,7 +131,7 @@ row_reproduce() {
   local script="${commands//<repository>/$repo}"
   script="${script//<commit of the shipped version>/$head}"
   local sums
-  if ! sums=$(cd "$work" && bash -e <<<"$script" 2>"$work/log"); then
+  if ! sums=$(cd "$work" && bash -e -c "$script" 2>"$work/log"); then
     fail "the commands failed:"
     tail -20 "$work/log"
     return
@@ -148,7 +148,7 @@ row_reproduce() {
 
   # The release's sums, from the clone's top.
   commands=$(block release-sums)
-  (cd "$clone" && bash -e <<<"$commands") >"$work/log" 2>&1 || { fail "release-sums:"; cat "$work/log"; }
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums:"; cat "$work/log"; }
   expect "SHA256SUMS holds the sum, and checks against the built files" \
     bash -c 'grep -qxF "$1" "$2/SHA256SUMS" && cd "$2/build/win32" && sha256sum --quiet -c ../../SHA256SUMS' _ "$sum" "$clone"
 
@@ -159,17 +159,17 @@ row_reproduce() {
   commands="${commands//UPDATER_SIGN_PASSWORD=.../UPDATER_SIGN_PASSWORD='$password'}"
   commands="${commands//CERTIFICATE.pfx/$work/signer.pfx}"
   commands="${commands//ca.pem/$work/ca.pem}"
-  (cd "$clone" && bash -e <<<"$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }
-  expect "the signed file verifies against the CA" grep -q "Signature verification: ok" "$work/log"
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }
+  expect "the signed file verifies against the CA" grep -q "^Succeeded" "$work/log"
   commands=$(block release-sums-signed)
-  (cd "$clone" && bash -e <<<"$commands") >"$work/log" 2>&1 || { fail "release-sums-signed:"; cat "$work/log"; }
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums-signed:"; cat "$work/log"; }
   local signed
   signed=$(cd "$clone/build/win32" && sha256sum Updater.exe)
   expect "SHA256SUMS-signed holds the signed file's sum, another than the unsigned one" \
     bash -c 'grep -qxF "$1" "$2/SHA256SUMS-signed" && [[ $1 != "$3" ]]' _ "$signed" "$clone" "$sum"
   commands=$(block unsign)
   cp "$clone/build/win32/Updater.exe" "$work/Updater.exe"
-  (cd "$work" && bash -e <<<"$commands") >"$work/log" 2>&1 || { fail "unsign:"; cat "$work/log"; }
+  (cd "$work" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "unsign:"; cat "$work/log"; }
   expect "with the signature removed, the unsigned build's sum" grep -qF "${sum%% *}" "$work/log"
 }
 

@@ -156,7 +156,8 @@ row_reproduce() {
   # guide's placeholders.
   (cd "$work" && make_certificate) || { fail "could not make the throwaway certificate"; return; }
   commands=$(block sign)
-  commands="${commands//UPDATER_SIGN_PASSWORD=.../UPDATER_SIGN_PASSWORD='$password'}"
+  local set_password="UPDATER_SIGN_PASSWORD='$password'"
+  commands="${commands//UPDATER_SIGN_PASSWORD=.../"$set_password"}"
   commands="${commands//CERTIFICATE.pfx/$work/signer.pfx}"
   commands="${commands//ca.pem/$work/ca.pem}"
   (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }

@@ -1,7 +1,9 @@
 // Installing the delivered configuration over the firewall tool's own, whole
-// or not at all: at every moment the installed configuration is either the
-// old one byte for byte or the delivered one whole, on a full drive, with the
-// file held open by the tool, or when the run is killed half-way.
+// or not at all: whenever instfire.ini is there it is either the old
+// configuration byte for byte or the delivered one whole, on a full drive,
+// with the file held open by the tool, or when the run is killed half-way. A
+// kill between the replacement's two renames leaves no instfire.ini, only the
+// old one whole as instfire.bak, which the next run puts back.
 #pragma once
 
 #include "classlib/AnsiString.h"

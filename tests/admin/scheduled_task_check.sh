@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The sample scheduled task of the admins' guide (tools/scheduled_task.xml):
-# well-formed, and carrying what a run needs from a task, each a row:
-# the logged-on user's context (whose autostart entry the run reads), that
-# user's highest rights, the delivery folder as "Start in", SILENT, and a
-# time limit (the run waits for the restarted tool, and a failure box for OK,
-# without one of their own).
+# well-formed, and carrying every setting a run depends on, each a row: the
+# logged-on user's context (whose autostart entry the run reads), that user's
+# highest rights, the delivery folder as "Start in", SILENT, a time limit (the
+# run waits for the restarted tool, and a failure box for OK, without one of
+# their own), and a task and a logon trigger that are enabled and fire for
+# every user, on battery too.
 #
 # usage: scheduled_task_check.sh [TASK_XML]
 set -uo pipefail
@@ -16,26 +17,46 @@ row() {  # name, condition command...
   shift
   if "$@"; then echo "ok $name"; else echo "FAILED $name"; failed=$((failed + 1)); fi
 }
-# The task's namespace is the default one: name elements by local name.
-value() { xmllint --xpath "string(//*[local-name()='$1'])" "$task" 2>/dev/null; }
-count() { xmllint --xpath "count(//*[local-name()='$1'])" "$task" 2>/dev/null; }
+# The task's namespace is the default one: each step of a path is named by its
+# local name, from the root (Task/Settings/Enabled), so that the Enabled of a
+# trigger is never taken for the task's own.
+steps() { local IFS=/ step out=; for step in $1; do out+="/*[local-name()='$step']"; done; echo "$out"; }
+value() { xmllint --xpath "string($(steps "$1"))" "$task" 2>/dev/null; }
+count() { xmllint --xpath "count($(steps "$1"))" "$task" 2>/dev/null; }
+children() { xmllint --xpath "count($(steps "$1")/*)" "$task" 2>/dev/null; }
+# An xs:boolean that is true: written true or 1, or left out where the
+# Task Scheduler's default is true.
+true_or_default() { local v; v=$(value "$1"); [[ $v == true || $v == 1 || ($(count "$1") == 0) ]]; }
+is_false() { local v; v=$(value "$1"); [[ $v == false || $v == 0 ]]; }
+false_or_default() { is_false "$1" || [[ $(count "$1") == 0 ]]; }
 
 row "well-formed" xmllint --noout "$task"
 row "the Task Scheduler's namespace" \
   test "$(xmllint --xpath "namespace-uri(/*)" "$task")" = "http://schemas.microsoft.com/windows/2004/02/mit/task"
-row "one action, an Exec" test "$(count Exec)" = 1 -a "$(xmllint --xpath "count(//*[local-name()='Actions']/*)" "$task")" = 1
-row "the argument is SILENT alone" test "$(value Arguments)" = SILENT
-command=$(value Command)
+row "one action, an Exec" test "$(count Task/Actions/Exec)" = 1 -a "$(children Task/Actions)" = 1
+row "the argument is SILENT alone" test "$(value Task/Actions/Exec/Arguments)" = SILENT
+command=$(value Task/Actions/Exec/Command)
 row "the command is Updater.exe" test "${command##*\\}" = Updater.exe
-row "Start in is the folder of Updater.exe, where data.vor lies" test "$(value WorkingDirectory)" = "${command%\\*}"
+row "Start in is the folder of Updater.exe, where data.vor lies" \
+  test "$(value Task/Actions/Exec/WorkingDirectory)" = "${command%\\*}"
 row "the logged-on user's context (BUILTIN\\Users, no stored password)" \
-  test "$(value GroupId)" = S-1-5-32-545 -a "$(count UserId)" = 0 -a "$(count LogonType)" = 0
-row "that user's highest rights" test "$(value RunLevel)" = HighestAvailable
+  test "$(value Task/Principals/Principal/GroupId)" = S-1-5-32-545 \
+  -a "$(count Task/Principals/Principal/UserId)" = 0 -a "$(count Task/Principals/Principal/LogonType)" = 0
+row "that user's highest rights" test "$(value Task/Principals/Principal/RunLevel)" = HighestAvailable
 row "the action runs as that principal" \
-  test "$(xmllint --xpath "string(//*[local-name()='Actions']/@Context)" "$task")" = \
-  "$(xmllint --xpath "string(//*[local-name()='Principal']/@id)" "$task")"
-limit=$(value ExecutionTimeLimit)
+  test "$(xmllint --xpath "string($(steps Task/Actions)/@Context)" "$task")" = \
+  "$(xmllint --xpath "string($(steps Task/Principals/Principal)/@id)" "$task")"
+limit=$(value Task/Settings/ExecutionTimeLimit)
 row "a time limit ($limit)" bash -c '[[ $1 =~ ^P(T([0-9]+H)?([0-9]+M)?([0-9]+S)?|[0-9]+D)$ && $1 != PT0S ]]' _ "$limit"
-row "started at logon" test "$(count LogonTrigger)" = 1
-row "a second start while one runs is ignored" test "$(value MultipleInstancesPolicy)" = IgnoreNew
+row "started at logon, by one trigger" test "$(count Task/Triggers/LogonTrigger)" = 1 -a "$(children Task/Triggers)" = 1
+row "the logon trigger is enabled" true_or_default Task/Triggers/LogonTrigger/Enabled
+row "the logon trigger fires for every user (no UserId)" test "$(count Task/Triggers/LogonTrigger/UserId)" = 0
+row "the task is enabled" true_or_default Task/Settings/Enabled
+row "a second start while one runs is ignored" test "$(value Task/Settings/MultipleInstancesPolicy)" = IgnoreNew
+# The Task Scheduler's defaults here are the wrong way round for laptops: a
+# logon on battery would start nothing, and unplugging would kill a run. So
+# both must be written false.
+row "starts on battery" is_false Task/Settings/DisallowStartIfOnBatteries
+row "not stopped by unplugging" is_false Task/Settings/StopIfGoingOnBatteries
+row "not held back until the machine is idle" false_or_default Task/Settings/RunOnlyIfIdle
 ((failed == 0))

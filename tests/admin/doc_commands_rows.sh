@@ -1,0 +1,212 @@
+# The rows of doc_commands.sh: one function per command block it runs, named
+# after the block's ID. Sourced by doc_commands.sh, which gives $commands (the
+# block as the guide shows it), $id, expect and fail.
+
+# --- Windows commands, under Wine's cmd in the test prefix ---------------------
+export WIN64_BUILD="${WIN64_BUILD:-$repo/build/win64}"
+source "$repo/tests/package/whole_update.sh"
+share_windows='C:\Delivery Share\firewall'
+share="$prefix/drive_c/Delivery Share/firewall"
+scratch="$prefix/drive_c/Admin Commands"
+old_configuration=$'[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=80,443\r\n'
+
+# in_cmd FOLDER: the block, the share put in, as a batch file in FOLDER (a
+# folder of the prefix's drive C:) run by Wine's cmd from there; prints the
+# boxes that anything it started showed, and cmd's exit code.
+in_cmd() {
+  local folder=$1 windows_folder
+  windows_folder="C:\\${1#"$prefix/drive_c/"}"
+  windows_folder=${windows_folder//\//\\}
+  mkdir -p "$folder"
+  sed -e 's/\\\\server\\share\\firewall/C:\\Delivery Share\\firewall/g' -e 's/$/\r/' <<<"$commands" >"$folder/$id.cmd"
+  "$repo/scripts/wine-user" --own "$prefix/drive_c"
+  (cd "$folder" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" cmd /c "$windows_folder\\$id.cmd") |
+    tr -d '\r' | grep -E '^(box |exit code|could not start)'
+}
+
+# A ZEMO workstation at version 3 with a delivery at version 4 on the share.
+deliver() {
+  workstation_prepare
+  rm -rf "$share" "$scratch"
+  mkdir -p "$share"
+  cp "$WIN64_BUILD/Updater.exe" "$share/"
+  printf '%s' "$delivered" >"$share/data.vor"
+}
+tidy() { workstation_clear; rm -rf "$prefix/drive_c/Delivery Share" "$scratch"; }
+same() { cmp -s <(printf '%s' "$1") "$2"; }
+
+row_logon_script() {
+  deliver
+  local shown
+  shown=$(in_cmd "$scratch")
+  echo "$shown" | sed 's/^/  the logon script: /'
+  expect "no box: the logon goes on without waiting for OK" test -z "$(grep '^box ' <<<"$shown")"
+  expect "the script's exit code is 0" grep -qx 'exit code 0' <<<"$shown"
+  expect "the delivery is installed" same "$delivered" "$tool_dir/instfire.ini"
+  expect "C:\\data.ini is removed" test ! -e "$prefix/drive_c/data.ini"
+  expect "the firewall tool was restarted" grep -qF 'commandline=E:\APP\FIREWALL\Firewall.exe -q' \
+    "$prefix/drive_c/firewall-record.txt"
+  tidy
+}
+
+row_platform_key() {
+  workstation_clear
+  wine_run reg delete 'HKLM\SOFTWARE\WOW6432Node\VORDA' /f >/dev/null 2>&1
+  local shown
+  shown=$(in_cmd "$scratch")
+  expect "reg's exit code is 0" grep -qx 'exit code 0' <<<"$shown"
+  expect "Platform = ZEMO in the 32-bit view, where the shipped program reads it" \
+    grep -qE '^ +Platform +REG_SZ +ZEMO$' < <(wine_run reg query 'HKLM\SOFTWARE\WOW6432Node\VORDA' /v Platform | tr -d '\r')
+  expect "not in the 64-bit view" \
+    test -z "$(wine_run reg query 'HKLM\SOFTWARE\VORDA' /v Platform 2>/dev/null | grep ZEMO)"
+  wine_run reg delete 'HKLM\SOFTWARE\WOW6432Node\VORDA' /f >/dev/null 2>&1
+  tidy
+}
+
+row_task_register() {
+  local task="$prefix/drive_c/windows/system32/tasks/ZEMO Firewall Update"
+  rm -f "$task"
+  mkdir -p "$scratch"
+  # As the guide says: the two paths changed to the delivery folder.
+  sed 's/\\\\server\\share\\firewall/C:\\Delivery Share\\firewall/g' "$repo/tools/scheduled_task.xml" \
+    >"$scratch/scheduled_task.xml"
+  expect "both paths of the sample task were changed" \
+    test "$(grep -c 'C:\\Delivery Share\\firewall' "$scratch/scheduled_task.xml")" = 2
+  local shown
+  shown=$(in_cmd "$scratch")
+  expect "schtasks' exit code is 0" grep -qx 'exit code 0' <<<"$shown"
+  expect "the task is registered" test -f "$task"
+  wine_run schtasks /delete /tn "ZEMO Firewall Update" /f >/dev/null 2>&1
+  tidy
+}
+
+row_publish() {
+  deliver
+  # The release: the old configuration, delivered again under a higher stamp
+  # (a rollback as the guide describes it).
+  local release=$'[VERSION]\r\nVERSION=5\r\n[RULES]\r\nallow=80,443\r\n'
+  mkdir -p "$scratch"
+  printf '%s' "$release" >"$scratch/data.vor"
+  local shown
+  shown=$(in_cmd "$scratch")
+  expect "the commands' exit code is 0" grep -qx 'exit code 0' <<<"$shown"
+  expect "data.vor on the share is the new file" same "$release" "$share/data.vor"
+  expect "no data.vor.new is left on the share" test ! -e "$share/data.vor.new"
+  shown=$( (cd "$share" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" "$share_windows\\Updater.exe" SILENT) |
+    tr -d '\r')
+  expect "the next run installs it, without a box" same "$release" "$tool_dir/instfire.ini"
+  expect "and shows nothing" test "$shown" = "exit code 0"
+  tidy
+}
+
+row_rollback_by_hand() {
+  deliver
+  # The machine has the delivery (4); the admin's old file, its stamp raised
+  # to the one still delivered, as the guide says.
+  printf '%s' "$delivered" >"$tool_dir/instfire.ini"
+  local old=$'[VERSION]\r\nVERSION=4\r\n[RULES]\r\nallow=80,443\r\n'
+  mkdir -p "$scratch"
+  printf '%s' "$old" >"$scratch/instfire-old.ini"
+  local shown
+  shown=$(in_cmd "$scratch")
+  expect "the commands' exit code is 0" grep -qx 'exit code 0' <<<"$shown"
+  expect "instfire.ini is the old configuration" same "$old" "$tool_dir/instfire.ini"
+  shown=$( (cd "$share" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" "$share_windows\\Updater.exe" SILENT) |
+    tr -d '\r')
+  expect "the next run keeps it (up to date), without a box" same "$old" "$tool_dir/instfire.ini"
+  expect "and shows nothing" test "$shown" = "exit code 0"
+  tidy
+}
+
+# --- Host commands, in a temporary clone of HEAD ----------------------------
+# The reproducible build as the guide shows it, then in the same clone the
+# release's sums, signing with a throwaway CA, and the signed file's sum.
+row_reproduce() {
+  local work
+  work=$(mktemp -d /tmp/updater-doc-commands.XXXXXX)
+  # shellcheck disable=SC2064  # the folder is fixed now
+  trap "rm -rf '$work'" RETURN
+  local head
+  head=$(git -C "$repo" rev-parse HEAD)
+  local script="${commands//<repository>/$repo}"
+  script="${script//<commit of the shipped version>/$head}"
+  local sums
+  if ! sums=$(cd "$work" && bash -e -c "$script" 2>"$work/log"); then
+    fail "the commands failed:"
+    tail -20 "$work/log"
+    return
+  fi
+  local clone="$work/updater" sum
+  sum=$(cd "$clone/build/win32" && sha256sum Updater.exe)
+  expect "release-hash prints the sum of the built Updater.exe" grep -qxF "$sum" <<<"$sums"
+  expect "of commit $head" test "$(git -C "$clone" rev-parse HEAD)" = "$head"
+  if [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) && -f $repo/build/win32/Updater.exe ]]; then
+    expect "the same sum as this tree's own build" test "$(cd "$repo/build/win32" && sha256sum Updater.exe)" = "$sum"
+  else
+    echo "  (this tree has changes or no win32 build: its own Updater.exe is not compared)"
+  fi
+
+  # The release's sums, from the clone's top.
+  commands=$(block release-sums)
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums:"; cat "$work/log"; }
+  expect "SHA256SUMS holds the sum, and checks against the built files" \
+    bash -c 'grep -qxF "$1" "$2/SHA256SUMS" && cd "$2/build/win32" && sha256sum --quiet -c ../../SHA256SUMS' _ "$sum" "$clone"
+
+  # Signing: a throwaway CA and code-signing certificate put in for the
+  # guide's placeholders.
+  (cd "$work" && make_certificate) || { fail "could not make the throwaway certificate"; return; }
+  commands=$(block sign)
+  local set_password="UPDATER_SIGN_PASSWORD='$password'"
+  commands="${commands//UPDATER_SIGN_PASSWORD=.../"$set_password"}"
+  commands="${commands//CERTIFICATE.pfx/$work/signer.pfx}"
+  commands="${commands//ca.pem/$work/ca.pem}"
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }
+  expect "the signed file verifies against the CA" grep -q "^Succeeded" "$work/log"
+  commands=$(block release-sums-signed)
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums-signed:"; cat "$work/log"; }
+  local signed
+  signed=$(cd "$clone/build/win32" && sha256sum Updater.exe)
+  expect "SHA256SUMS-signed holds the signed file's sum, another than the unsigned one" \
+    bash -c 'grep -qxF "$1" "$2/SHA256SUMS-signed" && [[ $1 != "$3" ]]' _ "$signed" "$clone" "$sum"
+  commands=$(block unsign)
+  cp "$clone/build/win32/Updater.exe" "$work/Updater.exe"
+  (cd "$work" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "unsign:"; cat "$work/log"; }
+  expect "with the signature removed, the unsigned build's sum" grep -qF "${sum%% *}" "$work/log"
+}
+
+password="throwaway pass $RANDOM"
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Doc Commands CA" -keyout ca.key -out ca.pem \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null &&
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=Doc Commands Signer" -keyout signer.key -out signer.csr 2>/dev/null &&
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >signer.ext &&
+    openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile signer.ext \
+      -out signer.pem 2>/dev/null &&
+    openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -passout pass:"$password" -out signer.pfx
+}
+
+# --- The README's quick start ------------------------------------------------
+# scripts/demo as written, in a prefix of its own; scripts/test is the command
+# that runs these tests, and .ci/run starts it: it is not started again here.
+row_quick_start() {
+  local line ran=0
+  local demo_prefix
+  demo_prefix=$(mktemp -d /tmp/updater-doc-demo.XXXXXX)
+  while read -r line; do
+    line=${line%%#*}
+    line=${line%"${line##*[! ]}"}
+    case $line in
+      scripts/test) expect "scripts/test is what .ci/run starts" grep -qx 'exec scripts/test' "$repo/.ci/run" ;;
+      scripts/demo*)
+        local log
+        log=$(cd "$repo" && UPDATER_DEMO_PREFIX="$demo_prefix" bash -c "$line" 2>&1)
+        expect "$line: a whole update shown" grep -q 'installed version   4' <<<"$log" || sed 's/^/  | /' <<<"$log"
+        ran=$((ran + 1)) ;;
+      '') ;;
+      *) fail "a command this row does not know: $line" ;;
+    esac
+  done <<<"$commands"
+  "$repo/scripts/wine-prefix" --stop "$demo_prefix" >/dev/null 2>&1
+  rm -rf "$demo_prefix"
+  expect "scripts/demo ran" test "$ran" -ge 1
+}

@@ -1,61 +1,82 @@
 // Move-only owners for the Win32 handles the program opens, so that every
-// way out of an operation, an exception included, releases them.
+// way out of an operation, an exception included, releases them. One
+// template; each kind of handle says only what its failure value is and how
+// it is let go.
 #pragma once
 
 #include <utility>
 
 #include "platform/win32.h"
 
-class unique_hkey {
+template <class Traits>
+class unique_any {
  public:
-  unique_hkey() = default;
-  explicit unique_hkey(HKEY key) : key_(key) {}
-  unique_hkey(unique_hkey&& other) noexcept : key_(other.release()) {}
-  unique_hkey& operator=(unique_hkey&& other) noexcept {
+  using pointer = typename Traits::pointer;
+
+  unique_any() = default;
+  explicit unique_any(pointer value) : value_(value) {}
+  unique_any(const unique_any&) = delete;
+  unique_any& operator=(const unique_any&) = delete;
+  unique_any(unique_any&& other) noexcept : value_(other.release()) {}
+  unique_any& operator=(unique_any&& other) noexcept {
     if (this != &other) reset(other.release());
     return *this;
   }
-  ~unique_hkey() { reset(); }
-  HKEY get() const { return key_; }
-  // For the out-parameter of RegCreateKeyExA/RegOpenKeyExA: releases what is held first.
-  HKEY* put() {
+  ~unique_any() { reset(); }
+
+  pointer get() const { return value_; }
+  // For a call's out-parameter: lets go of what is held first.
+  pointer* put() {
     reset();
-    return &key_;
+    return &value_;
   }
-  HKEY release() { return std::exchange(key_, nullptr); }
-  void reset(HKEY key = nullptr) {
-    if (key_ != nullptr) RegCloseKey(key_);
-    key_ = key;
+  pointer release() { return std::exchange(value_, Traits::Invalid()); }
+  void reset(pointer value = Traits::Invalid()) {
+    if (value_ != Traits::Invalid()) Traits::Close(value_);
+    value_ = value;
   }
-  explicit operator bool() const { return key_ != nullptr; }
+  explicit operator bool() const { return value_ != Traits::Invalid(); }
 
  private:
-  HKEY key_ = nullptr;
+  pointer value_ = Traits::Invalid();
 };
 
-// A file handle from CreateFileA, whose failure value is INVALID_HANDLE_VALUE,
-// not null.
-class unique_handle {
- public:
-  unique_handle() = default;
-  explicit unique_handle(HANDLE handle) : handle_(handle) {}
-  unique_handle(unique_handle&& other) noexcept : handle_(other.release()) {}
-  unique_handle& operator=(unique_handle&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~unique_handle() { reset(); }
-  HANDLE get() const { return handle_; }
-  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = handle;
-  }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+namespace handle_traits {
 
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+// Kernel objects from the calls that fail with null: CreateMutexExA,
+// the handles CreateProcessA hands back.
+struct Kernel {
+  using pointer = HANDLE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer handle) { CloseHandle(handle); }
 };
+
+// CreateFileA fails with INVALID_HANDLE_VALUE, not null.
+struct File {
+  using pointer = HANDLE;
+  static pointer Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(pointer handle) { CloseHandle(handle); }
+};
+
+struct RegistryKey {
+  using pointer = HKEY;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer key) { RegCloseKey(key); }
+};
+
+// What ConvertStringSecurityDescriptorToSecurityDescriptorA allocates.
+struct LocalSecurityDescriptor {
+  using pointer = PSECURITY_DESCRIPTOR;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer descriptor) { LocalFree(descriptor); }
+};
+
+}  // namespace handle_traits
+
+using unique_handle = unique_any<handle_traits::Kernel>;
+using unique_hfile = unique_any<handle_traits::File>;
+using unique_hkey = unique_any<handle_traits::RegistryKey>;
+using unique_hlocal_security_descriptor = unique_any<handle_traits::LocalSecurityDescriptor>;
 
 // Owns the process and thread handles that a successful CreateProcessA places
 // in the record; a failed start leaves the record zero and nothing to close.
@@ -79,9 +100,10 @@ class unique_process_information {
   PROCESS_INFORMATION release() { return std::exchange(info_, PROCESS_INFORMATION{}); }
   // Process handle first, then the thread handle.
   void reset() {
-    if (info_.hProcess != nullptr) CloseHandle(info_.hProcess);
-    if (info_.hThread != nullptr) CloseHandle(info_.hThread);
+    unique_handle process(info_.hProcess);
+    unique_handle thread(info_.hThread);
     info_ = PROCESS_INFORMATION{};
+    process.reset();
   }
 
  private:

@@ -16,7 +16,7 @@ void RemoveLeftover(const AnsiString& path) {
 // place: a power cut just after the replacement must not leave a file whose
 // name is in place and whose contents never were written.
 bool FlushToDisk(const AnsiString& path) {
-  const unique_handle file(
+  const unique_hfile file(
       CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file && FlushFileBuffers(file.get()) != FALSE;
 }

@@ -1,7 +1,17 @@
 #include "update/run.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "classlib/Forms.h"
 #include "platform/win32.h"
+#include "update/install.h"
 #include "update/literals.h"
+#include "update/notices.h"
+#include "update/registry_lookups.h"
+#include "update/run_guard.h"
+#include "update/staging.h"
+#include "update/version_stamps.h"
 
 bool IsQuietMode(const AnsiString& commandLineTail) {
   AnsiString upper = commandLineTail;
@@ -18,40 +28,25 @@ AnsiString ToolDirectoryFor(const AnsiString& toolCommandLine) {
 
 namespace {
 
-// Releases the guard on every way out of the run, a failure included; the
-// run lets it go itself before it starts the firewall tool.
-class GuardHeld {
- public:
-  explicit GuardHeld(UpdateOperations& op) : op_(op) {}
-  GuardHeld(const GuardHeld&) = delete;
-  GuardHeld& operator=(const GuardHeld&) = delete;
-  ~GuardHeld() { Release(); }
-  void Release() {
-    if (held_) op_.ReleaseRunGuard();
-    held_ = false;
-  }
+void Update(const AnsiString& commandLineTail) {
+  if (ReadLocalMachineString(Literal::PlatformKey, Literal::PlatformValue) != Literal::ZemoPlatform) return;
 
- private:
-  UpdateOperations& op_;
-  bool held_ = true;
-};
-
-void Update(const AnsiString& commandLineTail, UpdateOperations& op) {
-  if (op.ReadLocalMachineString(Literal::PlatformKey, Literal::PlatformValue) != Literal::ZemoPlatform) return;
-
+  // Held from before the staging copy until the staging file is deleted, on
+  // every way out, a failure included; never while the firewall tool runs,
+  // which has no time limit.
+  std::optional<RunGuard> guard(std::in_place, Literal::RunGuard, Literal::RunGuardLimitMs);
   // Another run is staging through the same file: this one ends as if
   // nothing had been delivered, touching nothing.
-  if (!op.TakeRunGuard()) return;
-  GuardHeld guard(op);
+  if (!guard->Taken()) return;
 
-  const bool staged = op.CopyReplacing(Literal::DeliveredConfiguration, Literal::StagingFile);
-  op.ResetAttributes(Literal::StagingFile);
+  const bool staged = CopyReplacing(Literal::DeliveredConfiguration, Literal::StagingFile);
+  ResetAttributes(Literal::StagingFile);
 
-  const AnsiString toolCommandLine = op.ReadCurrentUserString(Literal::AutostartKey, Literal::FirewallValue);
+  const AnsiString toolCommandLine = ReadCurrentUserString(Literal::AutostartKey, Literal::FirewallValue);
   if (toolCommandLine.IsEmpty()) {
-    op.DeleteStagingFile(Literal::StagingFile);
-    guard.Release();
-    if (!IsQuietMode(commandLineTail)) op.ShowInformation(Literal::NotRegisteredNotice);
+    DeleteStagingFile(Literal::StagingFile);
+    guard.reset();
+    if (!IsQuietMode(commandLineTail)) ShowInformation(Literal::NotRegisteredNotice);
     return;
   }
 
@@ -62,10 +57,10 @@ void Update(const AnsiString& commandLineTail, UpdateOperations& op) {
 
   // What a killed run left is settled first, delivery or not, so that the
   // installed version is read from what is really in place.
-  const Settled settled = op.SettleInterruptedInstall(installedConfiguration, workFile, backupFile);
+  const Settled settled = SettleInterruptedInstall(installedConfiguration, workFile, backupFile);
   if (settled.outcome != Settled::Clear) {
-    op.DeleteStagingFile(Literal::StagingFile);
-    guard.Release();
+    DeleteStagingFile(Literal::StagingFile);
+    guard.reset();
     throw Exception(Literal::InstallFailed + installedConfiguration + "\r\n" +
                     (settled.outcome == Settled::FolderInTheWay ? Literal::FolderInTheWay : Literal::BackupKept) +
                     settled.path);
@@ -74,22 +69,21 @@ void Update(const AnsiString& commandLineTail, UpdateOperations& op) {
   // Whatever sits at the staging path when nothing was delivered this run is
   // a leftover or a stranger's file: never install it.
   if (!staged) {
-    op.DeleteStagingFile(Literal::StagingFile);
+    DeleteStagingFile(Literal::StagingFile);
     return;
   }
 
-  const int32_t installedVersion = op.ReadVersionStamp(installedConfiguration);
-  const int32_t deliveredVersion = op.ReadVersionStamp(Literal::StagingFile);
+  const int32_t installedVersion = ReadVersionStamp(installedConfiguration);
+  const int32_t deliveredVersion = ReadVersionStamp(Literal::StagingFile);
   if (deliveredVersion <= installedVersion) {
-    op.DeleteStagingFile(Literal::StagingFile);
+    DeleteStagingFile(Literal::StagingFile);
     return;
   }
 
-  const bool installed = op.InstallWhole(Literal::StagingFile, installedConfiguration, workFile, backupFile);
-  op.DeleteStagingFile(Literal::StagingFile);
-  // Never held while the firewall tool runs: that has no time limit.
-  guard.Release();
-  const bool started = op.RunAndWait(toolCommandLine, toolDirectory);
+  const bool installed = InstallWhole(Literal::StagingFile, installedConfiguration, workFile, backupFile);
+  DeleteStagingFile(Literal::StagingFile);
+  guard.reset();
+  const bool started = RunAndWait(toolCommandLine, toolDirectory);
 
   // A failed install or start is never announced as a finished update.
   if (!installed || !started) {
@@ -98,16 +92,16 @@ void Update(const AnsiString& commandLineTail, UpdateOperations& op) {
     if (!started) failure += (failure.IsEmpty() ? "" : "\r\n") + AnsiString(Literal::StartFailed) + toolCommandLine;
     throw Exception(failure);
   }
-  if (!IsQuietMode(commandLineTail)) op.ShowInformation(Literal::FinishedNotice);
+  if (!IsQuietMode(commandLineTail)) ShowInformation(Literal::FinishedNotice);
 }
 
 }  // namespace
 
-int RunUpdate(const AnsiString& commandLineTail, UpdateOperations& operations) {
+int RunUpdate(const char* commandLineTail) {
   try {
-    Update(commandLineTail, operations);
+    Update(commandLineTail);
   } catch (const Exception& exception) {
-    operations.ShowFailure(exception);
+    Application->ShowException(exception);
   }
   return 0;
 }

@@ -9,27 +9,24 @@ constexpr const char* kEveryoneMayWaitAndRelease = "D:(A;;0x00100001;;;WD)";
 
 }  // namespace
 
-RunGuard::~RunGuard() {
-  Release();
-  if (mutex_ != nullptr) CloseHandle(mutex_);
-}
-
-bool RunGuard::Take(const AnsiString& name, DWORD limitMs) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayWaitAndRelease, SDDL_REVISION_1, &descriptor,
-                                                       nullptr);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+RunGuard::RunGuard(const AnsiString& name, DWORD limitMs) {
+  unique_hlocal_security_descriptor descriptor;
+  // Without its descriptor the guard would get its maker's default one, which
+  // shuts out the runs of every other user for as long as it exists: such a
+  // run goes without the guard and installs nothing, like one that waited.
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayWaitAndRelease, SDDL_REVISION_1,
+                                                            descriptor.put(), nullptr)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
   // CreateMutexA would ask for every right on a guard that another user made,
   // which its descriptor refuses: ask only for what a run needs.
-  mutex_ = CreateMutexExA(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-  LocalFree(descriptor);
-  if (mutex_ == nullptr) return false;
-  const DWORD waited = WaitForSingleObject(mutex_, limitMs);
-  held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  return held_;
+  unique_handle mutex(CreateMutexExA(&attributes, name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
+  if (!mutex) return;
+  const DWORD waited = WaitForSingleObject(mutex.get(), limitMs);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) mutex_ = std::move(mutex);
 }
 
-void RunGuard::Release() {
-  if (held_) ReleaseMutex(mutex_);
-  held_ = false;
+RunGuard::~RunGuard() {
+  if (mutex_) ReleaseMutex(mutex_.get());
 }

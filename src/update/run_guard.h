@@ -4,23 +4,24 @@
 #pragma once
 
 #include "classlib/AnsiString.h"
+#include "platform/handles.h"
 #include "platform/win32.h"
 
+// Held from construction, when taken, until destruction.
 class RunGuard {
  public:
-  RunGuard() = default;
+  // Waits at most limitMs for the guard named name (a name in the global
+  // namespace, so that runs of every session meet). Taken also when a killed
+  // run left it abandoned. Not taken when another run kept it past the
+  // limit, or when it could be neither made nor opened.
+  RunGuard(const AnsiString& name, DWORD limitMs);
   RunGuard(const RunGuard&) = delete;
   RunGuard& operator=(const RunGuard&) = delete;
+  // Lets the next run go.
   ~RunGuard();
 
-  // Waits at most limitMs for the guard named name (a name in the global
-  // namespace, so that runs of every session meet). True when this run holds
-  // it, also when a killed run left it abandoned.
-  bool Take(const AnsiString& name, DWORD limitMs);
-  // Lets the next run go; nothing when not held.
-  void Release();
+  bool Taken() const { return static_cast<bool>(mutex_); }
 
  private:
-  HANDLE mutex_ = nullptr;
-  bool held_ = false;
+  unique_handle mutex_;  // open only while this run holds the guard
 };

@@ -522,7 +522,7 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
   if (row.held != Held::Nothing) {
     // Open and shared with nobody, so that nothing can replace it.
     const std::string held = row.held == Held::Installed ? InstalledPath(row) : DeliveredPath(row);
-    const unique_handle lock(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const unique_hfile lock(CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock) << held;
     outcome = RunUpdater(updater, commandLine, ws::CaseDirectory(row.name));
   } else {

@@ -30,9 +30,6 @@ std::string Hex(DWORD value) {
   return text;
 }
 
-// A handle or pointer the doubles hand out, as the records show it.
-std::string Hex(const void* value) { return Hex(static_cast<DWORD>(reinterpret_cast<uintptr_t>(value))); }
-
 std::string Quoted(LPCSTR text) { return text == nullptr ? "NULL" : "\"" + std::string(text) + "\""; }
 std::string OrNull(LPCSTR text) { return text == nullptr ? "NULL" : text; }
 
@@ -47,6 +44,19 @@ bool Missing(const void* argument, const char* call, const char* name) {
 }
 
 FakeWin32 state;
+
+// The system objects the doubles hand out.
+HANDLE const kProcessHandle = reinterpret_cast<HANDLE>(0x100);
+HANDLE const kThreadHandle = reinterpret_cast<HANDLE>(0x200);
+HANDLE const kFileHandle = reinterpret_cast<HANDLE>(0x300);
+HANDLE const kGuardHandle = reinterpret_cast<HANDLE>(0x500);
+PSECURITY_DESCRIPTOR const kDescriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(0x600);
+std::string descriptorText;  // what kDescriptor was made from
+bool guardHeld = false;
+// Errors the guard's doubles answer with, beyond the native declarations.
+const DWORD kNotEnoughMemory = 8;
+const DWORD kNotOwner = 288;
+const DWORD kVolatileOption = 1;   // REG_OPTION_VOLATILE
 std::vector<std::string> handles;  // an open key handle is 1 + its index here
 
 std::string RootName(HKEY root) {
@@ -115,6 +125,8 @@ FakeWin32& Fake() { return state; }
 
 void ResetFake() {
   state = FakeWin32{};
+  guardHeld = false;
+  descriptorText.clear();
   handles.clear();
 }
 
@@ -138,6 +150,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
                                 std::to_string(options));
   if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
+  if (state.keys.count(path) == 0 && (options & kVolatileOption) != 0) state.volatileKeys.insert(path);
   state.keys[path];
   *result = NewHandle(path);
   return ERROR_SUCCESS;
@@ -170,9 +183,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     return ERROR_INVALID_PARAMETER;
   }
   state.registryCalls.push_back(std::string("RegQueryValueExA ") + valueName + (data ? " data" : " size"));
-  auto& values = state.keys[RootName(key)];
-  auto found = values.find(valueName);
-  if (found == values.end()) return ERROR_FILE_NOT_FOUND;
+  const auto opened = state.keys.find(RootName(key));
+  if (opened == state.keys.end()) return ERROR_FILE_NOT_FOUND;
+  const auto found = opened->second.find(valueName);
+  if (found == opened->second.end()) return ERROR_FILE_NOT_FOUND;
   if (data == nullptr && state.failSizeQuery) return ERROR_ACCESS_DENIED;
   if (data != nullptr && state.failSecondQuery) return ERROR_MORE_DATA;
   *type = found->second.type;
@@ -376,7 +390,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     Fail(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  return reinterpret_cast<HANDLE>(0x300);
+  ++state.openObjects;
+  return kFileHandle;
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
@@ -470,67 +485,83 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
                                    processInformation->dwProcessId == 0 && processInformation->dwThreadId == 0;
   if (state.overwriteCommandLine && commandLine != nullptr && commandLine[0] != '\0') commandLine[0] = '#';
   if (state.startFails) return FALSE;
-  processInformation->hProcess = reinterpret_cast<HANDLE>(0x100);
-  processInformation->hThread = reinterpret_cast<HANDLE>(0x200);
+  processInformation->hProcess = kProcessHandle;
+  processInformation->hThread = kThreadHandle;
+  state.openObjects += 2;
+  state.eventLog.emplace_back("tool started");
   return TRUE;
 }
 
-namespace {
-HANDLE const kGuardHandle = reinterpret_cast<HANDLE>(0x500);
-}  // namespace
-
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR text, DWORD revision, PSECURITY_DESCRIPTOR* descriptor,
-                                                          PULONG size) {
+                                                          PULONG) {
   PauseAllocationFailures pause;
   if (Missing(text, "ConvertStringSecurityDescriptorToSecurityDescriptorA", "descriptor text") ||
       Missing(descriptor, "ConvertStringSecurityDescriptorToSecurityDescriptorA", "place for the descriptor")) {
     return FALSE;
   }
-  state.guardCalls.push_back(std::string("ConvertStringSecurityDescriptorToSecurityDescriptorA ") + text + " " +
-                             std::to_string(revision) + (size != nullptr ? " size" : " NULL"));
-  *descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(0x600);
+  if (revision != SDDL_REVISION_1) return Fail(ERROR_INVALID_PARAMETER);
+  if (state.descriptorFails) return Fail(kNotEnoughMemory);
+  descriptorText = text;
+  ++state.openObjects;
+  *descriptor = kDescriptor;
   return TRUE;
 }
 
 HLOCAL LocalFree(HLOCAL memory) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back("LocalFree " + Hex(memory));
+  if (memory == kDescriptor) --state.openObjects;
+  descriptorText.clear();
   return nullptr;
 }
 
 HANDLE CreateMutexExA(LPSECURITY_ATTRIBUTES attributes, LPCSTR name, DWORD flags, DWORD access) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back(std::string("CreateMutexExA ") +
-                             (attributes == nullptr ? "NULL" : "descriptor " + Hex(attributes->lpSecurityDescriptor)) +
-                             " " + OrNull(name) + " " + std::to_string(flags) + " " + Hex(access));
+  state.guardName = OrNull(name);
+  state.guardDescriptor =
+      attributes != nullptr && attributes->lpSecurityDescriptor == kDescriptor ? descriptorText : std::string();
+  state.guardAccess = access;
+  // Flags would ask for the guard already owned, which a run never does.
+  if (flags != 0 || state.guardRefused) {
+    Fail(state.guardRefused ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  ++state.openObjects;
   return kGuardHandle;
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
   PauseAllocationFailures pause;
-  state.guardCalls.push_back("ReleaseMutex " + Hex(mutex));
+  // Windows refuses to release a mutex the thread does not own.
+  if (mutex != kGuardHandle || !guardHeld) return Fail(kNotOwner);
+  guardHeld = false;
+  state.eventLog.emplace_back("guard let go");
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   PauseAllocationFailures pause;
   if (handle == kGuardHandle) {
-    state.guardCalls.push_back("WaitForSingleObject " + Hex(handle) + " " + std::to_string(milliseconds));
+    state.guardLimit = milliseconds;
+    guardHeld = state.guardWait == WAIT_OBJECT_0 || state.guardWait == WAIT_ABANDONED;
+    if (guardHeld) state.eventLog.emplace_back("guard taken");
     return state.guardWait;
   }
   state.fileCalls.push_back("WaitForSingleObject " + std::to_string(reinterpret_cast<uintptr_t>(handle)) + " " +
                             std::to_string(milliseconds));
-  return 0;
+  if (handle == kProcessHandle) {
+    state.eventLog.push_back(milliseconds == INFINITE ? std::string("tool ended")
+                                                      : "tool waited for " + std::to_string(milliseconds) + " ms");
+  }
+  return WAIT_OBJECT_0;
 }
 
 BOOL CloseHandle(HANDLE handle) {
   PauseAllocationFailures pause;
-  if (handle == kGuardHandle) {
-    state.guardCalls.push_back("CloseHandle " + Hex(handle));
-    return TRUE;
-  }
+  --state.openObjects;
+  // Closing a held mutex does not release it: it stays owned until the
+  // thread ends, and is then abandoned.
+  if (handle == kGuardHandle) return TRUE;
   state.fileCalls.push_back("CloseHandle " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
-  ++state.closedHandles;
   return TRUE;
 }
 
@@ -556,7 +587,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // Windows shows no text for a null one and "Error" as the caption: the
   // program always names both.
   if (Missing(text, "MessageBoxA", "text") || Missing(caption, "MessageBoxA", "caption")) return 0;
-  state.boxes.push_back({owner, text, caption, type});
+  std::vector<std::string> filesThen;
+  for (const auto& file : state.files) filesThen.push_back(file.first);
+  state.boxes.push_back({owner, text, caption, type, filesThen});
+  state.eventLog.emplace_back("box shown");
   if (state.boxesToStandardError)
     std::fprintf(stderr, "box \"%s\" type 0x%X %s: %s\n", caption, type, owner == nullptr ? "no owner" : "owned", text);
   return 1;

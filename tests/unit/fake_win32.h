@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct FakeMessageBox {
   std::string text;
   std::string caption;
   UINT type;
+  std::vector<std::string> filesThen;  // the modelled files there while it was shown
 };
 
 // A file of the modelled file system: its bytes and its attribute marks.
@@ -34,6 +36,9 @@ struct FakeFile {
 struct FakeWin32 {
   // Registry: keys by "root\path" with no trailing backslash, as created.
   std::map<std::string, std::map<std::string, FakeRegistryValue>> keys;
+  // Keys created with REG_OPTION_VOLATILE, which the next start of Windows
+  // would lose.
+  std::set<std::string> volatileKeys;
   bool refuseOpen = false;  // RegCreateKeyExA/RegOpenKeyExA answer ERROR_ACCESS_DENIED
   // Rights the registry grants on open: asking for any right outside them is
   // refused with ERROR_ACCESS_DENIED, as for a user who may only read a key.
@@ -72,9 +77,25 @@ struct FakeWin32 {
   int stopAfterChanges = 0;
   bool killed = false;
   std::vector<std::string> changeLog;  // one line per change, e.g. "MoveFileExA a b 0x8"
-  // The run guard: what WaitForSingleObject answers for it, and its calls.
+  // The run guard, the started tool and the boxes, in the order they
+  // happened: "guard taken", "guard let go", "tool started", "tool ended" (a
+  // wait on it with no time limit) or "tool waited for <ms> ms", "box shown".
+  std::vector<std::string> eventLog;
+  // What WaitForSingleObject answers for the guard: WAIT_TIMEOUT when another
+  // run keeps it past the limit, WAIT_ABANDONED when a killed run left it.
   DWORD guardWait = WAIT_OBJECT_0;
-  std::vector<std::string> guardCalls;
+  // The guard's descriptor cannot be made (memory exhausted), or the guard
+  // neither made nor opened (ERROR_ACCESS_DENIED: a stranger made it first
+  // with a descriptor that shuts runs out).
+  bool descriptorFails = false;
+  bool guardRefused = false;
+  // The guard as the run asked for it: its name, the rights asked for, the
+  // descriptor text it was given ("" for none) and the limit of the wait.
+  std::string guardName, guardDescriptor;
+  DWORD guardAccess = 0, guardLimit = 0;
+  // Handles, descriptors and other system objects handed out and not yet
+  // closed or freed.
+  int openObjects = 0;
   bool startFails = false;
   std::string startedCommandLine, startedDirectory;
   STARTUPINFOA startedWith{};
@@ -82,7 +103,6 @@ struct FakeWin32 {
   // CreateProcessA may work in the command-line buffer it is given; the fake
   // does, so that a caller handing over its own string sees it changed.
   bool overwriteCommandLine = false;
-  int closedHandles = 0;
 
   std::string commandLine = "Updater.exe";
   std::string modulePath = "C:\\Tools\\UPDATER.EXE";

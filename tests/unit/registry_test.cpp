@@ -1,16 +1,15 @@
-// The registry lookups over a recorded registry: the exact calls each lookup
-// makes, what Wine's registry cannot be made to do (refuse full access, fail
-// a read after the size query, run out of memory), and that the key is
-// closed on every way out.
+// The registry lookups over a modelled registry: the text each answers, the
+// keys it leaves, what Wine's registry cannot be made to do (refuse full
+// access, fail a read after the size query, run out of memory), and that the
+// key is closed on every way out.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
-#include "fake_win32.h"
 #include "update/registry_lookups.h"
+#include "workstation.h"
 
 namespace {
 
@@ -33,20 +32,11 @@ struct LookupCase {
   const char* valueName;
   void (*arrange)();
   std::string text;
-  std::vector<std::string> calls;
+  Lines registryChanges;  // the keys the lookup created
   friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string Create(const std::string& root, const std::string& path) {
-  return "RegCreateKeyExA(" + root + ", \"" + path + "\", 0, NULL, 0, 0xF003F, NULL, &key, &disposition)";
-}
-std::string SizeQuery(const std::string& key, const std::string& name) {
-  return "RegQueryValueExA(" + key + ", \"" + name + "\", NULL, &type, NULL, size=0)";
-}
-std::string Read(const std::string& key, const std::string& name, std::size_t size) {
-  return "RegQueryValueExA(" + key + ", \"" + name + "\", NULL, &type, buffer, size=" + std::to_string(size) + ")";
-}
-std::string Close(const std::string& key) { return "RegCloseKey(" + key + ")"; }
+const std::string kZemo("ZEMO\0", 5);
 
 const LookupCase kLookups[] = {
     {"ToolCommandLine",
@@ -55,61 +45,59 @@ const LookupCase kLookups[] = {
      "Firewall.exe",
      [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine); },
      "C:\\APP\\FIREWALL\\Firewall.exe",
-     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Read(kRunKey, "Firewall.exe", 29), Close(kRunKey)}},
+     {}},
     {"PlatformIdentity",
      true,
      "SOFTWARE\\VORDA\\",
      "Platform",
-     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
+     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
      "ZEMO",
-     {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
-      Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
+     {}},
     {"LeadingBackslashDropped",
      true,
      "\\SOFTWARE\\VORDA\\",
      "Platform",
-     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5)); },
+     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
      "ZEMO",
-     {Create("HKLM", "SOFTWARE\\VORDA\\"), SizeQuery("HKLM\\SOFTWARE\\VORDA", "Platform"),
-      Read("HKLM\\SOFTWARE\\VORDA", "Platform", 5), Close("HKLM\\SOFTWARE\\VORDA")}},
+     {}},
     {"OnlyOneLeadingBackslashDropped",
      true,
      "\\\\SOFTWARE\\VORDA",
      "Platform",
-     [] {},
+     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
      "",
-     {Create("HKLM", "\\SOFTWARE\\VORDA"), SizeQuery("HKLM\\\\SOFTWARE\\VORDA", "Platform"),
-      Close("HKLM\\\\SOFTWARE\\VORDA")}},
-    {"EmptyPathOpensTheRoot",
+     {"HKLM\\\\SOFTWARE\\VORDA"}},
+    {"EmptyPathReadsTheRoot",
      false,
      "",
      "Firewall.exe",
      [] { StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine); },
      "C:\\APP\\FIREWALL\\Firewall.exe",
-     {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)", SizeQuery("HKCU", "Firewall.exe"),
-      Read("HKCU", "Firewall.exe", 29), Close("HKCU")}},
-    {"BackslashAloneOpensTheRoot",
+     {}},
+    {"BackslashAloneReadsTheRoot",
      true,
      "\\",
      "Platform",
      [] { StoreValue("HKLM", "Platform", REG_EXPAND_SZ, std::string("%OS%\0", 5)); },
      "%OS%",
-     {"RegOpenKeyExA(HKLM, \"\", 0, 0xF003F, &key)", SizeQuery("HKLM", "Platform"), Read("HKLM", "Platform", 5),
-      Close("HKLM")}},
-    {"MissingValueIsNotRead",
-     false,
-     kRun,
-     "Firewall.exe",
-     [] {},
-     "",
-     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
-    {"EmptyValueOfAnyTypeIsNotRead",
+     {}},
+    // A missing key is created to outlast a restart, with nothing in it.
+    {"MissingKeyIsCreated", false, kRun, "Firewall.exe", [] {}, "", {kRunKey}},
+    {"MissingValue", false, kRun, "Firewall.exe", [] { StoreValue(kRunKey, "Other.exe", REG_SZ, kToolLine); }, "", {}},
+    {"EmptyValueOfAnyTypeIsNoText",
      false,
      kRun,
      "Firewall.exe",
      [] { StoreValue(kRunKey, "Firewall.exe", REG_DWORD, ""); },
      "",
-     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+     {}},
+    {"OnlyANul",
+     false,
+     kRun,
+     "Firewall.exe",
+     [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, std::string(1, '\0')); },
+     "",
+     {}},
     {"RefusedSizeQueryIsNoValue",
      false,
      kRun,
@@ -119,19 +107,20 @@ const LookupCase kLookups[] = {
        Fake().failSizeQuery = true;
      },
      "",
-     {Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"), Close(kRunKey)}},
+     {}},
     // Full access refused: nothing is read, even though the value is there,
-    // and there is no handle to close.
+    // and nothing is created.
     {"FullAccessRefused",
      true,
      "SOFTWARE\\VORDA\\",
      "Platform",
      [] {
-       StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, std::string("ZEMO\0", 5));
+       StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo);
        Fake().grantedAccess = kKeyRead;
      },
      "",
-     {Create("HKLM", "SOFTWARE\\VORDA\\")}},
+     {}},
+    {"FullAccessRefusedOnAMissingKey", false, kRun, "Firewall.exe", [] { Fake().grantedAccess = kKeyRead; }, "", {}},
     {"FullAccessToTheRootRefused",
      false,
      "",
@@ -141,7 +130,7 @@ const LookupCase kLookups[] = {
        Fake().grantedAccess = kKeyRead;
      },
      "",
-     {"RegOpenKeyExA(HKCU, \"\", 0, 0xF003F, &key)"}},
+     {}},
 };
 
 std::string CaseName(const testing::TestParamInfo<LookupCase>& info) { return info.param.name; }
@@ -150,22 +139,23 @@ AnsiString Lookup(bool localMachine, const AnsiString& key, const AnsiString& va
   return localMachine ? ReadLocalMachineString(key, valueName) : ReadCurrentUserString(key, valueName);
 }
 
-class RegistryCalls : public testing::TestWithParam<LookupCase> {
+class RegistryLookup : public testing::TestWithParam<LookupCase> {
  protected:
   void SetUp() override { ResetFake(); }
 };
 
-TEST_P(RegistryCalls, AreExactlyTheLookupsOwn) {
+TEST_P(RegistryLookup, AnswersTheTextAndClosesTheKey) {
   const LookupCase& c = GetParam();
   c.arrange();
+  const Lines before = RegistryLines();
   std::string text;
   EXPECT_NO_THROW(text = Lookup(c.localMachine, c.key, c.valueName).str());
   EXPECT_EQ(text, c.text);
-  EXPECT_EQ(Fake().registryLog, c.calls);
+  EXPECT_EQ(Changes(before, RegistryLines()), c.registryChanges);
   EXPECT_EQ(Fake().openHandles, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookups, RegistryCalls, testing::ValuesIn(kLookups), CaseName);
+INSTANTIATE_TEST_SUITE_P(Lookups, RegistryLookup, testing::ValuesIn(kLookups), CaseName);
 
 struct FailureCase {
   const char* name;
@@ -208,9 +198,6 @@ TEST_P(RegistryFailure, RaisesTheMessageNamingTheValueAfterClosingTheKey) {
   } catch (const ERegistryException& e) {
     EXPECT_EQ(e.Message.str(), c.message);
   }
-  EXPECT_EQ(Fake().registryLog,
-            (std::vector<std::string>{Create("HKCU", kRun), SizeQuery(kRunKey, "Firewall.exe"),
-                                      Read(kRunKey, "Firewall.exe", c.data.size()), Close(kRunKey)}));
   EXPECT_EQ(Fake().openHandles, 0);
 }
 

@@ -1,267 +1,356 @@
-// The update run over recorded operations: which operations it calls, in
-// which order, with which arguments, and what each outcome leaves.
+// The whole update run over the test doubles, from a ZEMO workstation ready
+// to update: each row changes only what differs from it and states what the
+// run leaves (files, registry), what it shows, the command it starts, and in
+// which order the guard, the tool and the boxes came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "update/run.h"
+#include "workstation.h"
 
 namespace {
 
-struct Machine {
-  std::string platform = "ZEMO";
-  std::string toolCommandLine = "C:\\APP\\FIREWALL\\Firewall.exe";
-  int32_t installedVersion = 1;
-  int32_t deliveredVersion = 2;
-  bool stagingCopyFails = false;
-  bool installFails = false;
-  bool startFails = false;
-  bool platformThrows = false;
-  bool toolThrows = false;
-  bool versionThrowsOutOfMemory = false;
-  bool throwsForeign = false;
-  bool guardTaken = true;
-  Settled settled;
+using Log = std::vector<std::string>;
+
+FakeFile Stamped(const std::string& stamp, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  return {"[VERSION]\r\nVERSION=" + stamp + "\r\n[RULES]\r\nallow=tcp:" + stamp + "\r\n", attributes};
+}
+
+FakeFile Marked(FakeFile file, DWORD attributes) {
+  file.attributes = attributes;
+  return file;
+}
+
+const FakeFile kFolder{"", FILE_ATTRIBUTE_DIRECTORY};
+
+// Installed stamp 1, delivered stamp 2.
+const Files kReady = {{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}};
+const Files kUpdated = {{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(2)}};
+
+// Reading and querying a key, but not changing it: what a user without
+// administrative rights gets on a machine-wide key.
+constexpr REGSAM kKeyRead = 0x20019u;
+
+void Registered(const std::string& toolCommandLine) {
+  Fake().keys[Path::RunKey]["Firewall.exe"] = {REG_SZ, toolCommandLine + '\0'};
+}
+
+void Platform(const std::string& identity) { Fake().keys[Path::PlatformKey]["Platform"] = {REG_SZ, identity + '\0'}; }
+
+void Put(const std::string& path, const FakeFile& file) { Fake().files[path] = file; }
+void Remove(const std::string& path) { Fake().files.erase(path); }
+
+// A box as "caption: text (type, owner)".
+Lines Boxes() {
+  Lines lines;
+  char type[16];
+  for (const FakeMessageBox& box : Fake().boxes) {
+    std::snprintf(type, sizeof type, "0x%X", box.type);
+    lines.push_back(box.caption + ": " + box.text + " (" + type + (box.owner == nullptr ? ", no owner)" : ", owned)"));
+  }
+  return lines;
+}
+
+std::string Notice(const std::string& text) { return "Information: " + text + " (0x40, no owner)"; }
+// The failure display: a stop box owned by the application window, captioned
+// with the program's title.
+std::string Failure(const std::string& text) { return "Updater: " + text + " (0x10, owned)"; }
+
+const std::string kFinished = Notice("Update Firewall finished");
+const std::string kNotRegistered = Notice("PC Configuration Error");
+const std::string kInstallFailed =
+    "The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini";
+const std::string kStartFailed = "The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe";
+const std::string kStarted = "C:\\APP\\FIREWALL\\Firewall.exe in C:\\APP\\FIREWALL\\";
+
+const Log kGuarded = {"guard taken", "guard let go"};
+const Log kGuardedThenBox = {"guard taken", "guard let go", "box shown"};
+const Log kToolRun = {"guard taken", "guard let go", "tool started", "tool ended"};
+const Log kToolRunThenBox = {"guard taken", "guard let go", "tool started", "tool ended", "box shown"};
+
+struct Outcome {
+  Files files;
+  Lines registryChanges;
+  Lines boxes;
+  std::string started;  // "command line in folder", or empty when nothing was started
+  Log log;
 };
 
-class RecordingOperations : public UpdateOperations {
- public:
-  explicit RecordingOperations(Machine machine) : m(std::move(machine)) {}
-  std::vector<std::string> calls;
-  Machine m;
+const Outcome kUntouched = {kReady, {}, {}, "", {}};
+const Outcome kUpToDate = {kReady, {}, {}, "", kGuarded};
+const Outcome kUpdatedQuietly = {kUpdated, {}, {}, kStarted, kToolRun};
+const Outcome kUpdatedWithNotice = {kUpdated, {}, {kFinished}, kStarted, kToolRunThenBox};
 
-  AnsiString ReadLocalMachineString(const AnsiString& key, const AnsiString& valueName) override {
-    calls.push_back("ReadLocalMachineString " + key.str() + " " + valueName.str());
-    if (m.platformThrows)
-      throw ERegistryException("Type de donn\xE9"
-                               "es incorrect pour 'Platform'");
-    if (m.throwsForeign) throw 42;
-    return m.platform.c_str();
-  }
-  AnsiString ReadCurrentUserString(const AnsiString& key, const AnsiString& valueName) override {
-    calls.push_back("ReadCurrentUserString " + key.str() + " " + valueName.str());
-    if (m.toolThrows)
-      throw ERegistryException("Type de donn\xE9"
-                               "es incorrect pour 'Firewall.exe'");
-    return m.toolCommandLine.c_str();
-  }
-  int32_t ReadVersionStamp(const AnsiString& path) override {
-    calls.push_back("ReadVersionStamp " + path.str());
-    if (m.versionThrowsOutOfMemory) throw EOutOfMemory("M\xE9moire insuffisante");
-    return path == "C:\\data.ini" ? m.deliveredVersion : m.installedVersion;
-  }
-  bool CopyReplacing(const AnsiString& source, const AnsiString& target) override {
-    calls.push_back("Copy " + source.str() + " " + target.str());
-    return !m.stagingCopyFails;
-  }
-  bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
-                    const AnsiString& backupFile) override {
-    calls.push_back("Install " + source.str() + " " + target.str() + " " + workFile.str() + " " + backupFile.str());
-    return !m.installFails;
-  }
-  bool TakeRunGuard() override {
-    calls.push_back("TakeRunGuard");
-    return m.guardTaken;
-  }
-  void ReleaseRunGuard() override { calls.push_back("ReleaseRunGuard"); }
-  Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile,
-                                   const AnsiString& backupFile) override {
-    calls.push_back("Settle " + target.str() + " " + workFile.str() + " " + backupFile.str());
-    return m.settled;
-  }
-  void ResetAttributes(const AnsiString& path) override { calls.push_back("ResetAttributes " + path.str()); }
-  void DeleteStagingFile(const AnsiString& path) override { calls.push_back("Delete " + path.str()); }
-  bool RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory) override {
-    calls.push_back("RunAndWait " + commandLine.str() + " | " + workingDirectory.str());
-    return !m.startFails;
-  }
-  void ShowInformation(const AnsiString& text) override { calls.push_back("ShowInformation " + text.str()); }
-  void ShowFailure(const Exception& exception) override { calls.push_back("ShowFailure " + exception.Message.str()); }
-};
-
-const std::string kPlatform = "ReadLocalMachineString SOFTWARE\\VORDA\\ Platform";
-const std::string kStage = "Copy .\\data.vor C:\\data.ini";
-const std::string kReset = "ResetAttributes C:\\data.ini";
-const std::string kTool = "ReadCurrentUserString Software\\Microsoft\\Windows\\CurrentVersion\\Run\\ Firewall.exe";
-const std::string kDelete = "Delete C:\\data.ini";
-const std::string kReadDelivered = "ReadVersionStamp C:\\data.ini";
-const std::string kGuard = "TakeRunGuard";
-const std::string kRelease = "ReleaseRunGuard";
-const std::string kSettle =
-    "Settle C:\\APP\\FIREWALL\\instfire.ini C:\\APP\\FIREWALL\\instfire.new C:\\APP\\FIREWALL\\instfire.bak";
-
-struct RunCase {
+struct RunRow {
   const char* name;
-  Machine machine;
   const char* tail;
-  std::vector<std::string> calls;
-  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+  void (*differs)();  // from the ready workstation
+  Outcome outcome;
+  friend void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 };
 
-Machine With(void (*change)(Machine&)) {
-  Machine machine;
-  change(machine);
-  return machine;
-}
+const RunRow kRows[] = {
+    // Not a ZEMO platform: nothing is touched or shown, in either mode.
+    {"NotZemo", "", [] { Platform("OTHER"); }, kUntouched},
+    {"NotZemoQuiet", "SILENT", [] { Platform("OTHER"); }, kUntouched},
+    {"ZemoInLowerCase", "", [] { Platform("zemo"); }, kUntouched},
+    {"ZemoWithTrailingBlank", "", [] { Platform("ZEMO "); }, kUntouched},
+    {"PlatformMissing", "", [] { Fake().keys.erase(Path::PlatformKey); }, {kReady, {Path::PlatformKey}, {}, "", {}}},
+    // Full access to the machine-wide key refused: no platform to go on with.
+    {"PlatformKeyOnlyReadable", "", [] { Fake().grantedAccess = kKeyRead; }, kUntouched},
+    {"PlatformOfWrongType",
+     "SILENT",
+     [] {
+       Fake().keys[Path::PlatformKey]["Platform"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
+     },
+     {kReady,
+      {},
+      {Failure("Type de donn\xE9"
+               "es incorrect pour 'Platform'")},
+      "",
+      {"box shown"}}},
 
-const std::vector<std::string> kUpdated = {kPlatform,
-                                           kGuard,
-                                           kStage,
-                                           kReset,
-                                           kTool,
-                                           kSettle,
-                                           "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
-                                           kReadDelivered,
-                                           "Install C:\\data.ini C:\\APP\\FIREWALL\\instfire.ini "
-                                           "C:\\APP\\FIREWALL\\instfire.new C:\\APP\\FIREWALL\\instfire.bak",
-                                           kDelete,
-                                           kRelease,
-                                           "RunAndWait C:\\APP\\FIREWALL\\Firewall.exe | C:\\APP\\FIREWALL\\"};
-
-std::vector<std::string> Plus(std::vector<std::string> calls, const std::string& last) {
-  calls.push_back(last);
-  return calls;
-}
-
-const RunCase kRunCases[] = {
-    {"NotZemo", With([](Machine& m) { m.platform = "OTHER"; }), "", {kPlatform}},
-    {"ZemoInLowerCase", With([](Machine& m) { m.platform = "zemo"; }), "", {kPlatform}},
-    {"ZemoWithTrailingBlank", With([](Machine& m) { m.platform = "ZEMO "; }), "", {kPlatform}},
-    {"PlatformMissing", With([](Machine& m) { m.platform = ""; }), "", {kPlatform}},
-    {"NotZemoQuiet", With([](Machine& m) { m.platform = "OTHER"; }), "SILENT", {kPlatform}},
+    // The tool not registered: the staging file made and removed, the guard
+    // let go before the notice.
     {"ToolNotRegistered",
-     With([](Machine& m) { m.toolCommandLine = ""; }),
      "",
-     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease, "ShowInformation PC Configuration Error"}},
+     [] { Fake().keys.erase(Path::RunKey); },
+     {kReady, {Path::RunKey}, {kNotRegistered}, "", kGuardedThenBox}},
     {"ToolNotRegisteredQuiet",
-     With([](Machine& m) { m.toolCommandLine = ""; }),
      "silent",
-     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease}},
+     [] { Fake().keys.erase(Path::RunKey); },
+     {kReady, {Path::RunKey}, {}, "", kGuarded}},
+    {"ToolCommandLineEmpty", "", [] { Registered(""); }, {kReady, {}, {kNotRegistered}, "", kGuardedThenBox}},
     {"ToolNotRegisteredNothingDelivered",
-     With([](Machine& m) {
-       m.toolCommandLine = "";
-       m.stagingCopyFails = true;
-     }),
      "",
-     {kPlatform, kGuard, kStage, kReset, kTool, kDelete, kRelease, "ShowInformation PC Configuration Error"}},
-    {"EqualVersionsAreUpToDate",
-     With([](Machine& m) { m.deliveredVersion = 1; }),
+     [] {
+       Fake().keys.erase(Path::RunKey);
+       Remove(Path::Delivery);
+     },
+     {{{Path::Installed, Configuration(1)}}, {Path::RunKey}, {kNotRegistered}, "", kGuardedThenBox}},
+    // The staging file stays where a failure of the class library's family
+    // ends the run.
+    {"ToolOfWrongType",
+     "SILENT",
+     [] {
+       Fake().keys[Path::RunKey]["Firewall.exe"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
+     },
+     {{{Path::Delivery, Configuration(2)}, {Path::Staging, Configuration(2)}, {Path::Installed, Configuration(1)}},
+      {},
+      {Failure("Type de donn\xE9"
+               "es incorrect pour 'Firewall.exe'")},
+      "",
+      kGuardedThenBox}},
+
+    // Up to date: nothing installed or started, nothing shown.
+    {"EqualVersions",
      "",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
-      kReadDelivered, kDelete, kRelease}},
-    {"OlderDeliveredIsUpToDate",
-     With([](Machine& m) { m.deliveredVersion = -5; }),
+     [] { Put(Path::Delivery, Configuration(1)); },
+     {{{Path::Delivery, Configuration(1)}, {Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
+    {"OlderDelivery",
      "",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini",
-      kReadDelivered, kDelete, kRelease}},
-    {"Updated", Machine{}, "", Plus(kUpdated, "ShowInformation Update Firewall finished")},
-    {"UpdatedQuiet", Machine{}, "SILENT", kUpdated},
-    {"UpdatedQuietMixedCase", Machine{}, "SiLeNt", kUpdated},
-    {"TrailingBlankIsNotQuiet", Machine{}, "SILENT ", Plus(kUpdated, "ShowInformation Update Firewall finished")},
-    {"NegativeInstalledAgainstNoStamp", With([](Machine& m) {
-       m.installedVersion = -1;
-       m.deliveredVersion = 0;
-     }),
-     "SILENT", kUpdated},
+     [] { Put(Path::Delivery, Stamped("-5")); },
+     {{{Path::Delivery, Stamped("-5")}, {Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
+
+    // Updated: the tool started in its folder and awaited, then the notice.
+    {"Updated", "", [] {}, kUpdatedWithNotice},
+    {"UpdatedQuiet", "SILENT", [] {}, kUpdatedQuietly},
+    {"UpdatedQuietMixedCase", "SiLeNt", [] {}, kUpdatedQuietly},
+    {"TrailingBlankIsNotQuiet", "SILENT ", [] {}, kUpdatedWithNotice},
+    {"NothingInstalledYet", "SILENT", [] { Remove(Path::Installed); }, kUpdatedQuietly},
+    {"NegativeInstalledAgainstNoStamp",
+     "SILENT",
+     [] {
+       Put(Path::Installed, Stamped("-1"));
+       Put(Path::Delivery, {"[RULES]\r\nallow=any\r\n"});
+     },
+     {{{Path::Delivery, {"[RULES]\r\nallow=any\r\n"}}, {Path::Installed, {"[RULES]\r\nallow=any\r\n"}}},
+      {},
+      {},
+      kStarted,
+      kToolRun}},
+    // A read-only delivery copies read-only; the staging file is still removed.
+    {"ReadOnlyDelivery",
+     "SILENT",
+     [] { Put(Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)); },
+     {{{Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)}, {Path::Installed, Configuration(2)}},
+      {},
+      {},
+      kStarted,
+      kToolRun}},
+    // Only the first character of the command line names the drive, or the
+    // one after the quotation mark.
     {"OnlyTheFirstCharacterNamesTheDrive",
-     With([](Machine& m) { m.toolCommandLine = "E:\\Other\\Firewall.exe -q"; }),
      "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool,
-      "Settle E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new E:\\APP\\FIREWALL\\instfire.bak",
-      "ReadVersionStamp E:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
-      "Install C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
-      "E:\\APP\\FIREWALL\\instfire.bak",
-      kDelete, kRelease, "RunAndWait E:\\Other\\Firewall.exe -q | E:\\APP\\FIREWALL\\"}},
+     [] {
+       Registered("E:\\Other\\Firewall.exe -q");
+       Remove(Path::Installed);
+       Put("E:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
+     },
+     {{{Path::Delivery, Configuration(2)}, {"E:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
+      {},
+      {},
+      "E:\\Other\\Firewall.exe -q in E:\\APP\\FIREWALL\\",
+      kToolRun}},
     {"QuotedCommandLineTakesTheLetterAfterTheMark",
-     With([](Machine& m) { m.toolCommandLine = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q"; }),
      "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool,
-      "Settle D:\\APP\\FIREWALL\\instfire.ini D:\\APP\\FIREWALL\\instfire.new D:\\APP\\FIREWALL\\instfire.bak",
-      "ReadVersionStamp D:\\APP\\FIREWALL\\instfire.ini", kReadDelivered,
-      "Install C:\\data.ini D:\\APP\\FIREWALL\\instfire.ini D:\\APP\\FIREWALL\\instfire.new "
-      "D:\\APP\\FIREWALL\\instfire.bak",
-      kDelete, kRelease, "RunAndWait \"D:\\APP\\FIREWALL\\Firewall.exe\" -q | D:\\APP\\FIREWALL\\"}},
-    {"StaleStagingFileIsNeverInstalled",
-     With([](Machine& m) { m.stagingCopyFails = true; }),
+     [] {
+       Registered("\"D:\\APP\\FIREWALL\\Firewall.exe\" -q");
+       Remove(Path::Installed);
+       Put("D:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
+     },
+     {{{Path::Delivery, Configuration(2)}, {"D:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
+      {},
+      {},
+      "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q in D:\\APP\\FIREWALL\\",
+      kToolRun}},
+
+    // Nothing delivered this run: what sits at the staging path is removed,
+    // never installed.
+    {"StaleStagingFileWithoutDelivery",
      "",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease}},
-    {"InstallCopyFailureIsReported", With([](Machine& m) { m.installFails = true; }), "SILENT",
-     Plus(kUpdated,
-          "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini")},
-    {"StartFailureIsReported", With([](Machine& m) { m.startFails = true; }), "",
-     Plus(kUpdated, "ShowFailure The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
-    {"BothFailuresInOneDisplay", With([](Machine& m) {
-       m.installFails = true;
-       m.startFails = true;
-     }),
+     [] {
+       Remove(Path::Delivery);
+       Put(Path::Staging, Configuration(9));
+     },
+     {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
+    {"HiddenStagingFileRefusesTheCopy", "", [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
+     kUpToDate},
+
+    // A failed install or start is reported, never announced as finished.
+    {"ReadOnlyConfigurationIsNotReplaced",
+     "SILENT",
+     [] { Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)); },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
+      {},
+      {Failure(kInstallFailed + ".")},
+      kStarted,
+      kToolRunThenBox}},
+    {"StartFails",
      "",
-     Plus(kUpdated,
-          "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
-          "The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe")},
-    {"PlatformOfWrongTypeFailsBeforeAnyFile",
-     With([](Machine& m) { m.platformThrows = true; }),
-     "SILENT",
-     {kPlatform, "ShowFailure Type de donn\xE9"
-                 "es incorrect pour 'Platform'"}},
-    {"ToolOfWrongTypeLeavesTheStagingFile",
-     With([](Machine& m) { m.toolThrows = true; }),
-     "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool, kRelease,
-      "ShowFailure Type de donn\xE9"
-      "es incorrect pour 'Firewall.exe'"}},
-    {"OutOfMemoryInAVersionRead",
-     With([](Machine& m) { m.versionThrowsOutOfMemory = true; }),
-     "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, "ReadVersionStamp C:\\APP\\FIREWALL\\instfire.ini", kRelease,
-      "ShowFailure M\xE9moire insuffisante"}},
-    // Another run keeps the guard past the limit: nothing staged, read or shown.
-    {"GuardKeptByAnotherRun", With([](Machine& m) { m.guardTaken = false; }), "", {kPlatform, kGuard}},
-    {"GuardKeptToolNotRegistered",
-     With([](Machine& m) {
-       m.guardTaken = false;
-       m.toolCommandLine = "";
-     }),
+     [] { Fake().startFails = true; },
+     {kUpdated, {}, {Failure(kStartFailed + ".")}, kStarted, kGuardedThenBox}},
+    {"InstallAndStartFail",
      "",
-     {kPlatform, kGuard}},
-    // What a killed run left cannot be settled: nothing is compared or
-    // installed, the tool is not started, and the failure names the path.
+     [] {
+       Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY));
+       Fake().startFails = true;
+     },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
+      {},
+      {Failure(kInstallFailed + "\r\n" + kStartFailed + ".")},
+      kStarted,
+      kGuardedThenBox}},
+
+    // What a killed run left: put right first, or reported with nothing
+    // compared, installed or started.
+    {"LoneBackupIsPutBackFirst",
+     "SILENT",
+     [] {
+       Remove(Path::Installed);
+       Put(Path::Backup, Configuration(3));
+     },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(3)}}, {}, {}, "", kGuarded}},
     {"FolderWhereTheConfigurationBelongs",
-     With([](Machine& m) {
-       m.settled = {Settled::FolderInTheWay, "C:\\APP\\FIREWALL\\instfire.ini"};
-     }),
      "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease,
-      "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
-      "A folder is in the way: C:\\APP\\FIREWALL\\instfire.ini"}},
+     [] { Put(Path::Installed, kFolder); },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, kFolder}},
+      {},
+      {Failure(kInstallFailed + "\r\nA folder is in the way: C:\\APP\\FIREWALL\\instfire.ini.")},
+      "",
+      kGuardedThenBox}},
     {"BackupThatCannotBePutBack",
-     With([](Machine& m) {
-       m.settled = {Settled::BackupKept, "C:\\APP\\FIREWALL\\instfire.bak"};
-       m.stagingCopyFails = true;
-     }),
      "SILENT",
-     {kPlatform, kGuard, kStage, kReset, kTool, kSettle, kDelete, kRelease,
-      "ShowFailure The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
-      "The previous configuration could not be put back in place; its only copy is "
-      "C:\\APP\\FIREWALL\\instfire.bak"}},
+     [] {
+       Remove(Path::Delivery);
+       Remove(Path::Installed);
+       Put(Path::Backup, Configuration(1));
+       Fake().failing["MoveFileExA"] = ERROR_ACCESS_DENIED;
+     },
+     {{{Path::Backup, Configuration(1)}},
+      {},
+      {Failure(kInstallFailed + "\r\nThe previous configuration could not be put back in place; its only copy is "
+                                "C:\\APP\\FIREWALL\\instfire.bak.")},
+      "",
+      kGuardedThenBox}},
+
+    // The guard: kept by another run past the limit, or failed, the run ends
+    // silently, touching nothing; abandoned by a killed run, it is taken.
+    {"GuardKeptByAnotherRun", "", [] { Fake().guardWait = WAIT_TIMEOUT; }, kUntouched},
+    {"GuardKeptToolNotRegistered", "",
+     [] {
+       Fake().guardWait = WAIT_TIMEOUT;
+       Fake().keys.erase(Path::RunKey);
+     },
+     kUntouched},
+    {"GuardWaitFailed", "", [] { Fake().guardWait = WAIT_FAILED; }, kUntouched},
+    {"GuardAbandonedByAKilledRun", "SILENT", [] { Fake().guardWait = WAIT_ABANDONED; }, kUpdatedQuietly},
+    {"GuardDescriptorNotMade", "", [] { Fake().descriptorFails = true; }, kUntouched},
+    {"GuardRefused", "", [] { Fake().guardRefused = true; }, kUntouched},
 };
 
-class RunOutcome : public testing::TestWithParam<RunCase> {};
+class Run : public testing::TestWithParam<RunRow> {};
 
-TEST_P(RunOutcome, CallsTheOperationsInOrderAndReturnsZero) {
-  const RunCase& c = GetParam();
-  RecordingOperations operations(c.machine);
-  EXPECT_EQ(RunUpdate(c.tail, operations), 0);
-  EXPECT_EQ(operations.calls, c.calls);
+TEST_P(Run, LeavesTheWorkstationAsStated) {
+  const RunRow& row = GetParam();
+  ArrangeWorkstation(kReady);
+  row.differs();
+  const Lines registryBefore = RegistryLines();
+  int exitCode = -1;
+  ASSERT_FALSE(RunOnce(row.tail, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Fake().files, row.outcome.files);
+  EXPECT_EQ(Changes(registryBefore, RegistryLines()), row.outcome.registryChanges);
+  EXPECT_EQ(Boxes(), row.outcome.boxes);
+  EXPECT_EQ(Fake().eventLog, row.outcome.log);
+  const bool started = !Fake().startedCommandLine.empty();
+  EXPECT_EQ(started ? Fake().startedCommandLine + " in " + Fake().startedDirectory : "", row.outcome.started);
+  // A notice tells of a run that is over: the staging file is gone by then.
+  for (const FakeMessageBox& box : Fake().boxes) {
+    if (box.owner == nullptr) {
+      EXPECT_EQ(std::count(box.filesThen.begin(), box.filesThen.end(), Path::Staging), 0) << box.text;
+    }
+  }
+  EXPECT_EQ(Fake().openObjects, 0) << "a handle or descriptor left open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, RunOutcome, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FromAReadyWorkstation, Run, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<RunRow>& info) { return std::string(info.param.name); });
 
-TEST(RunFailure, AnExceptionOutsideTheFamilyLeavesTheRun) {
-  RecordingOperations operations(With([](Machine& m) { m.throwsForeign = true; }));
-  EXPECT_THROW(RunUpdate("", operations), int);
-  EXPECT_EQ(operations.calls, std::vector<std::string>{kPlatform});
+// The guard every run on the workstation meets, whichever session it runs
+// in: in the global namespace, waited on for two minutes at most, and made
+// with a descriptor that lets every user wait on it and release it, asking
+// only for those rights.
+TEST(RunGuard, IsTheOneGuardOfTheWorkstation) {
+  ArrangeWorkstation(kReady);
+  ASSERT_FALSE(RunOnce("SILENT"));
+  EXPECT_EQ(Fake().guardName, "Global\\ZemoFirewallUpdater");
+  EXPECT_EQ(Fake().guardLimit, 120000u);
+  EXPECT_EQ(Fake().guardDescriptor, "D:(A;;0x00100001;;;WD)");
+  EXPECT_EQ(Fake().guardAccess, static_cast<DWORD>(SYNCHRONIZE | MUTEX_MODIFY_STATE));
+}
+
+// Whichever allocation of a run fails, the run ends in the failure display
+// with the class library's text, the guard let go, the configuration whole
+// and nothing left open.
+TEST(RunMemory, AnyFailedAllocationEndsInTheFailureDisplay) {
+  ArrangeWorkstation(kReady);
+  const int allocations = AllocationsOfARun("SILENT");
+  ASSERT_GT(allocations, 0);
+  for (int n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
+    ArrangeWorkstation(kReady);
+    EXPECT_EQ(RunFailingAllocation("SILENT", n), 0);
+    EXPECT_EQ(Boxes(), Lines{Failure("M\xE9moire insuffisante.")});
+    const Log& log = Fake().eventLog;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "guard taken"), std::count(log.begin(), log.end(), "guard let go"));
+    const int installed = VersionOf(Fake().files[Path::Installed]);
+    EXPECT_TRUE(installed == 1 || installed == 2) << installed;
+    EXPECT_EQ(Fake().openObjects, 0);
+  }
 }
 
 }  // namespace

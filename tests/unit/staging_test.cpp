@@ -1,55 +1,79 @@
-// The file and process operations over recorded Win32 calls: each one's call
-// and arguments, the start and process records, and the handles.
+// The file and process operations over the modelled files and processes:
+// what each leaves, the start-up record, and the handles.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "fake_win32.h"
 #include "update/staging.h"
+#include "workstation.h"
 
 namespace {
 
+const FakeFile kDelivered{"[VERSION]\r\nVERSION=2\r\n"};
+const FakeFile kStale{"[VERSION]\r\nVERSION=9\r\n"};
+
+FakeFile Marked(FakeFile file, DWORD attributes) {
+  file.attributes = attributes;
+  return file;
+}
+
 struct FileCase {
   const char* name;
-  std::function<void()> operation;
-  std::vector<std::string> calls;
+  Files before;
+  std::function<bool()> operation;
+  bool result;
+  Files after;
   friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const FileCase kFileOperations[] = {
-    {"StagingCopy", [] { CopyReplacing(".\\data.vor", "C:\\data.ini"); }, {"CopyFileA .\\data.vor C:\\data.ini 0"}},
-    {"CopyAcrossDrives",
-     [] { CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"); },
-     {"CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.ini 0"}},
-    {"CopyPathsUntouched",
-     [] { CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\""); },
-     {"CopyFileA  %TEMP%\\a b.vor  \"C:\\x.ini\" 0"}},
-    {"AttributeReset", [] { ResetAttributes("C:\\data.ini"); }, {"SetFileAttributesA C:\\data.ini 128"}},
-    {"StagingDelete", [] { DeleteStagingFile("C:\\data.ini"); }, {"DeleteFileA C:\\data.ini"}},
+    {"CopyReplacesTheTarget",
+     {{".\\data.vor", kDelivered}, {"C:\\data.ini", kStale}},
+     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini"); },
+     true,
+     {{".\\data.vor", kDelivered}, {"C:\\data.ini", kDelivered}}},
+    {"CopyOfNothingIsRefused",
+     {{"C:\\data.ini", kStale}},
+     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini"); },
+     false,
+     {{"C:\\data.ini", kStale}}},
+    {"CopyTakesThePathsAsGiven",
+     {{" %TEMP%\\a b.vor ", kDelivered}},
+     [] { return CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\""); },
+     true,
+     {{" %TEMP%\\a b.vor ", kDelivered}, {"\"C:\\x.ini\"", kDelivered}}},
+    // A read-only delivery copies read-only; the reset lets the run delete it.
+    {"AttributesResetToNormal",
+     {{"C:\\data.ini", Marked(kDelivered, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
+     [] {
+       ResetAttributes("C:\\data.ini");
+       return true;
+     },
+     true,
+     {{"C:\\data.ini", kDelivered}}},
+    {"StagingFileDeleted",
+     {{"C:\\data.ini", kDelivered}, {".\\data.vor", kDelivered}},
+     [] {
+       DeleteStagingFile("C:\\data.ini");
+       return true;
+     },
+     true,
+     {{".\\data.vor", kDelivered}}},
 };
 
-std::string FileName(const testing::TestParamInfo<FileCase>& info) { return info.param.name; }
+class FileOperation : public testing::TestWithParam<FileCase> {};
 
-class FileOperation : public testing::TestWithParam<FileCase> {
- protected:
-  void SetUp() override { ResetFake(); }
-};
-
-TEST_P(FileOperation, IsOneCallWithThePathsAsGiven) {
-  GetParam().operation();
-  EXPECT_EQ(Fake().fileCalls, GetParam().calls);
-}
-
-INSTANTIATE_TEST_SUITE_P(Operations, FileOperation, testing::ValuesIn(kFileOperations), FileName);
-
-TEST(Copy, ReportsWhetherTheCopyWasMade) {
+TEST_P(FileOperation, LeavesTheFilesAsStated) {
   ResetFake();
-  EXPECT_TRUE(CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"));
-  Fake().copyFails = true;
-  EXPECT_FALSE(CopyReplacing("C:\\data.ini", "E:\\APP\\FIREWALL\\instfire.ini"));
+  Fake().modelFiles = true;
+  Fake().files = GetParam().before;
+  EXPECT_EQ(GetParam().operation(), GetParam().result);
+  EXPECT_EQ(Fake().files, GetParam().after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, FileOperation, testing::ValuesIn(kFileOperations),
+                         [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 class Start : public testing::Test {
  protected:
@@ -58,33 +82,19 @@ class Start : public testing::Test {
   const AnsiString directory{"E:\\APP\\FIREWALL\\"};
 };
 
-// No application name, the command line itself, no security attributes, no
-// inheritance, flags 0, the updater's environment, the tool directory with its
-// backslash; then an unbounded wait on the process, and both handles closed,
-// the process first.
-TEST_F(Start, StartsAwaitsAndClosesBothHandles) {
+// The command line and the tool directory as given, the tool's own window
+// settings, a wait with no time limit, and both handles closed.
+TEST_F(Start, RunsTheToolInItsFolderUntilItEnds) {
   EXPECT_TRUE(RunAndWait(commandLine, directory));
-  EXPECT_EQ(Fake().fileCalls,
-            (std::vector<std::string>{"CreateProcessA (null) " + commandLine.str() + " 000 0 0 E:\\APP\\FIREWALL\\",
-                                      "WaitForSingleObject 256 4294967295", "CloseHandle 256", "CloseHandle 512"}));
+  EXPECT_EQ(Fake().startedCommandLine, commandLine.str());
+  EXPECT_EQ(Fake().startedDirectory, directory.str());
+  EXPECT_EQ(Fake().eventLog, (std::vector<std::string>{"tool started", "tool ended"}));
+  EXPECT_EQ(Fake().openObjects, 0);
+  // No flag selects a window setting or standard handles of the record.
+  const STARTUPINFOA& record = Fake().startedWith;
+  EXPECT_TRUE(record.cb == sizeof record && record.dwFlags == 0 && record.lpDesktop == nullptr &&
+              record.lpTitle == nullptr);
   EXPECT_TRUE(Fake().processRecordZeroOnEntry);
-}
-
-TEST_F(Start, RecordIsZeroButForItsSize) {
-  RunAndWait(commandLine, directory);
-  const STARTUPINFOA& s = Fake().startedWith;
-  EXPECT_EQ(s.cb, sizeof(STARTUPINFOA));
-  EXPECT_EQ(s.lpReserved, nullptr);
-  EXPECT_EQ(s.lpDesktop, nullptr);
-  EXPECT_EQ(s.lpTitle, nullptr);
-  EXPECT_EQ(s.dwX | s.dwY | s.dwXSize | s.dwYSize | s.dwXCountChars | s.dwYCountChars | s.dwFillAttribute, 0u);
-  EXPECT_EQ(s.dwFlags, 0u);
-  EXPECT_EQ(s.wShowWindow, 0);
-  EXPECT_EQ(s.cbReserved2, 0);
-  EXPECT_EQ(s.lpReserved2, nullptr);
-  EXPECT_EQ(s.hStdInput, nullptr);
-  EXPECT_EQ(s.hStdOutput, nullptr);
-  EXPECT_EQ(s.hStdError, nullptr);
 }
 
 // CreateProcessA may work in the buffer it gets; the caller's command line
@@ -99,9 +109,8 @@ TEST_F(Start, WorksInACopyOfTheCommandLine) {
 TEST_F(Start, ThatFailsReturnsAtOnceWithNothingToClose) {
   Fake().startFails = true;
   EXPECT_FALSE(RunAndWait(commandLine, directory));
-  ASSERT_EQ(Fake().fileCalls.size(), 1u);
-  EXPECT_EQ(Fake().fileCalls[0].rfind("CreateProcessA ", 0), 0u);
-  EXPECT_EQ(Fake().closedHandles, 0);
+  EXPECT_TRUE(Fake().eventLog.empty());
+  EXPECT_EQ(Fake().openObjects, 0);
 }
 
 }  // namespace

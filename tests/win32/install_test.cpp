@@ -71,7 +71,7 @@ TEST_P(RealInstall, LeavesTheOldConfigurationOrTheNewOneWhole) {
 
   bool result;
   if (c.heldOpen) {
-    const unique_handle held(
+    const unique_hfile held(
         CreateFileA(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     result = InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str());

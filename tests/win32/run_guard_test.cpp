@@ -25,8 +25,8 @@ class OtherRun {
     taken_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     letGo_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([this, name] {
-      auto* guard = new RunGuard;
-      held_ = guard->Take(name.c_str(), INFINITE);
+      auto* guard = new RunGuard(name.c_str(), INFINITE);
+      held_ = guard->Taken();
       SetEvent(taken_);
       WaitForSingleObject(letGo_, INFINITE);
       // Killed: the thread ends holding the guard, which nothing releases.
@@ -58,9 +58,9 @@ TEST(RunGuard, WaitsForAnotherRunAndGivesUpAtTheLimit) {
   const std::string name = GuardName("Limit");
   OtherRun other(name);
   ASSERT_TRUE(other.Held());
-  RunGuard guard;
   const DWORD started = GetTickCount();
-  EXPECT_FALSE(guard.Take(name.c_str(), ScaledMs(300)));
+  const RunGuard guard(name.c_str(), ScaledMs(300));
+  EXPECT_FALSE(guard.Taken());
   EXPECT_GE(GetTickCount() - started, 250u) << "gave up before its limit";
 }
 
@@ -75,8 +75,8 @@ TEST(RunGuard, TakenOnceTheOtherRunIsGone) {
     const std::string name = GuardName(row.name);
     OtherRun other(name);
     other.LetGo(row.killed);
-    RunGuard guard;
-    EXPECT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+    const RunGuard guard(name.c_str(), ScaledMs(5000));
+    EXPECT_TRUE(guard.Taken());
   }
 }
 
@@ -84,8 +84,8 @@ TEST(RunGuard, TakenOnceTheOtherRunIsGone) {
 // guard one user's run made serves the next user's run.
 TEST(RunGuard, EveryUserMayWaitOnItAndReleaseIt) {
   const std::string name = GuardName("Descriptor");
-  RunGuard guard;
-  ASSERT_TRUE(guard.Take(name.c_str(), ScaledMs(5000)));
+  const RunGuard guard(name.c_str(), ScaledMs(5000));
+  ASSERT_TRUE(guard.Taken());
   const HANDLE opened = OpenMutexA(READ_CONTROL, FALSE, name.c_str());
   ASSERT_NE(opened, nullptr) << GetLastError();
   DWORD needed = 0;

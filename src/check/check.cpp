@@ -49,10 +49,10 @@ RegistryViews Views() {
 }
 
 // The stored type of a value, for the report only; read-only.
-std::string ValueType(HKEY root, const char* key, const char* name, REGSAM view = 0) {
+std::string ValueType(HKEY root, const char* key, const char* name) {
   unique_hkey opened;
   DWORD type = REG_NONE;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ | view, opened.put()) != ERROR_SUCCESS ||
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, opened.put()) != ERROR_SUCCESS ||
       RegQueryValueExA(opened.get(), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS) {
     return "";
   }
@@ -108,9 +108,10 @@ DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str
 bool Exists(DWORD attributes) { return attributes != INVALID_FILE_ATTRIBUTES; }
 bool IsFolder(DWORD attributes) { return Exists(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// Opened for reading as the copy opens it, and let go at once.
+// Opened for reading with the sharing the copy asks for (a file another
+// program is writing is refused to both), and let go at once.
 bool Readable(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);

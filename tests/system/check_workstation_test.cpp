@@ -96,6 +96,8 @@ REGSAM OtherView() {
 #endif
 }
 
+const bool kOneView = OtherView() == 0;
+
 // A ZEMO platform in the run's own view; the tool on E: registered unquoted,
 // its program in place, installed `installed`; delivered `delivered` into
 // the case's folder.
@@ -147,13 +149,17 @@ const CheckCase kCases[] = {
      [](const std::string& d) { SetPlatform(REG_SZ, "zemo"), Registered(), Installed("3"), Delivered(d, "4"); },
      2,
      {"is not ZEMO but \"zemo\"", "not a ZEMO platform"}},
+    // On 32-bit Windows both views are the one there is: a run finds the
+    // value written for the 64-bit view and installs.
     {"PlatformInTheOtherViewOnly",
      [](const std::string& d) {
-       if (OtherView() == 0) GTEST_SKIP() << "32-bit Windows has one registry view";
-       SetPlatform(REG_SZ, "ZEMO", OtherView()), Registered(), Installed("3"), Delivered(d, "4");
+       SetPlatform(REG_SZ, "ZEMO", kOneView ? KEY_WOW64_64KEY : OtherView()), Registered(), Installed("3"),
+           Delivered(d, "4");
      },
-     2,
-     {"view, where this updater does not look", "reg add \"HKLM\\SOFTWARE\\VORDA\"", "not a ZEMO platform"}},
+     kOneView ? 1u : 2u,
+     kOneView ? std::vector<std::string>{"Platform = ZEMO", "install version 4 over 3"}
+              : std::vector<std::string>{"view, where this updater does not look", "reg add \"HKLM\\SOFTWARE\\VORDA\"",
+                                         "not a ZEMO platform"}},
     {"PlatformNotAString",
      [](const std::string& d) { SetPlatform(REG_DWORD, "ZEMO"), Registered(), Installed("3"), Delivered(d, "4"); },
      2,

@@ -56,6 +56,10 @@ typedef intptr_t(WINAPI* FARPROC)();
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
 
 #define KEY_ALL_ACCESS 0xF003Fu
+#define KEY_READ 0x20019u
+#define KEY_CREATE_SUB_KEY 0x4u
+#define KEY_WOW64_64KEY 0x100u
+#define KEY_WOW64_32KEY 0x200u
 #define REG_OPTION_NON_VOLATILE 0u
 #define REG_NONE 0u
 #define REG_SZ 1u

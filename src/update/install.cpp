@@ -61,7 +61,8 @@ bool InstallWhole(const AnsiString& source, const AnsiString& target, const Ansi
   return installed;
 }
 
-Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile) {
+Leftovers InspectInterruptedInstall(const AnsiString& target, const AnsiString& workFile,
+                                    const AnsiString& backupFile) {
   const DWORD targetAttributes = GetFileAttributesA(target.c_str());
   const DWORD workAttributes = GetFileAttributesA(workFile.c_str());
   const DWORD backupAttributes = GetFileAttributesA(backupFile.c_str());
@@ -69,23 +70,33 @@ Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& wor
     DWORD attributes;
     const AnsiString& path;
   } names[] = {{targetAttributes, target}, {workAttributes, workFile}, {backupAttributes, backupFile}};
-  // Whatever made a folder there, moving or deleting it could lose what it
-  // holds: it stays as it is.
+  Leftovers found;
   for (const auto& name : names) {
     if (name.attributes != INVALID_FILE_ATTRIBUTES && (name.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return {Settled::FolderInTheWay, name.path};
+      found.folderInTheWay = name.path;
+      return found;
     }
   }
+  found.targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
+  found.targetReadOnly = found.targetExists && (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  found.workFileLeft = workAttributes != INVALID_FILE_ATTRIBUTES;
+  found.backupLeft = backupAttributes != INVALID_FILE_ATTRIBUTES;
+  found.backupReadOnly = found.backupLeft && (backupAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return found;
+}
 
-  const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
-  const bool backupExists = backupAttributes != INVALID_FILE_ATTRIBUTES;
+Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile) {
+  const Leftovers found = InspectInterruptedInstall(target, workFile, backupFile);
+  // Whatever made a folder there, moving or deleting it could lose what it
+  // holds: it stays as it is.
+  if (!found.folderInTheWay.IsEmpty()) return {Settled::FolderInTheWay, found.folderInTheWay};
+
   // Killed between the two renames of the replacement: the old configuration
   // goes back to its name, never over one that appeared meanwhile.
-  const bool loneBackup = !targetExists && backupExists;
-  const bool putBack = loneBackup && MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-  if (workAttributes != INVALID_FILE_ATTRIBUTES) RemoveLeftover(workFile);
-  if (loneBackup && !putBack) return {Settled::BackupKept, backupFile};
-  // Beside a whole configuration the backup is of no use.
-  if (targetExists && backupExists) RemoveLeftover(backupFile);
+  const bool putBack =
+      found.LoneBackup() && MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  if (found.workFileLeft) RemoveLeftover(workFile);
+  if (found.LoneBackup() && !putBack) return {Settled::BackupKept, backupFile};
+  if (found.BackupBesideTarget()) RemoveLeftover(backupFile);
   return {};
 }

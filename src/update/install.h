@@ -33,3 +33,19 @@ struct Settled {
   AnsiString path;
 };
 Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile);
+
+// What the settling finds at the three names, read without changing
+// anything: the settling acts on it, and the workstation check reports it.
+struct Leftovers {
+  AnsiString folderInTheWay;  // the first of the three names that is a folder; empty when none is
+  bool targetExists = false;
+  bool targetReadOnly = false;
+  bool workFileLeft = false;
+  bool backupLeft = false;
+  bool backupReadOnly = false;
+  // Killed between the two renames: the backup goes back to the target's name.
+  bool LoneBackup() const { return !targetExists && backupLeft; }
+  // Beside a whole configuration the backup is of no use and goes.
+  bool BackupBesideTarget() const { return targetExists && backupLeft; }
+};
+Leftovers InspectInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile);

@@ -4,7 +4,23 @@
 # well-formed, or not the one Windows must read, or a version resource that
 # Explorer would not show, or that is not, field by field, the one the build
 # sets.
-#   cmake -DIMAGE=Updater.exe -DVERSION=1.2.3 [-DMANIFEST_OUT=file] -P check_image.cmake
+# The workstation check (PROGRAM=UpdaterCheck) is held to the same, as the
+# console program it is, with its own manifest and description.
+#   cmake -DIMAGE=Updater.exe -DVERSION=1.2.3 [-DPROGRAM=UpdaterCheck] [-DMANIFEST_OUT=file] -P check_image.cmake
+if(NOT PROGRAM)
+  set(PROGRAM Updater)
+endif()
+if(PROGRAM STREQUAL "UpdaterCheck")
+  set(subsystem 00000003)
+  set(subsystem_name console)
+  set(execution_level asInvoker)
+  set(description "Updater check: what Updater.exe would do on this workstation, read-only")
+else()
+  set(subsystem 00000002)
+  set(subsystem_name GUI)
+  set(execution_level highestAvailable)
+  set(description "Updater: brings the firewall configuration of a ZEMO workstation up to date")
+endif()
 find_program(OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
 find_program(XMLLINT xmllint REQUIRED)
 execute_process(COMMAND ${OBJDUMP} -p ${IMAGE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
@@ -14,8 +30,8 @@ endif()
 if(NOT headers MATCHES "file format pei-i386")
   message(FATAL_ERROR "${IMAGE} is not a PE32 i686 image")
 endif()
-if(NOT headers MATCHES "Subsystem[ \t]+00000002")
-  message(FATAL_ERROR "${IMAGE} is not a GUI-subsystem program")
+if(NOT headers MATCHES "Subsystem[ \t]+${subsystem}")
+  message(FATAL_ERROR "${IMAGE} is not a ${subsystem_name}-subsystem program")
 endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 set(allowed "KERNEL32.dll;USER32.dll;ADVAPI32.dll;msvcrt.dll")
@@ -129,7 +145,7 @@ endfunction()
 resource_data(24 1 "manifest (RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)" manifest_at manifest_size)
 file(READ ${IMAGE} manifest OFFSET ${manifest_at} LIMIT ${manifest_size})
 if(NOT MANIFEST_OUT)
-  set(MANIFEST_OUT ${CMAKE_CURRENT_BINARY_DIR}/Updater.manifest.from-image)
+  set(MANIFEST_OUT ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}.manifest.from-image)
 endif()
 file(WRITE ${MANIFEST_OUT} "${manifest}")
 
@@ -164,7 +180,7 @@ set(supported "/${assembly}/${compatibility}/${compatibilityApplication}/${suppo
 set(settings "/${assembly}/${application}/${windowsSettings}")
 set(controls "/${assembly}/${dependency}/${dependentAssembly}/${assemblyIdentity}")
 set(rows
-  "execution level|string(${privileges}/@level)|highestAvailable"
+  "execution level|string(${privileges}/@level)|${execution_level}"
   "no UI access|string(${privileges}/@uiAccess)|false"
   "one execution level|count(${privileges})|1"
   "Windows Vista|count(${supported}[@Id='{e2011457-1546-43c5-a5fe-008deee3d3f0}'])|1"
@@ -172,14 +188,18 @@ set(rows
   "Windows 8|count(${supported}[@Id='{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}'])|1"
   "Windows 8.1|count(${supported}[@Id='{1f676c76-80e1-4239-95bb-83d0f6d0da78}'])|1"
   "Windows 10 and 11|count(${supported}[@Id='{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'])|1"
+  "program version|string(/${assembly}/${assemblyIdentity}/@version)|${VERSION}.0"
+)
+if(PROGRAM STREQUAL "Updater")
+  list(APPEND rows
   "DPI aware|normalize-space(${settings}/${dpiAware})|true"
   "DPI awareness|normalize-space(${settings}/${dpiAwareness})|PerMonitorV2"
   "Common Controls|string(${controls}/@name)|Microsoft.Windows.Common-Controls"
   "Common Controls version|string(${controls}/@version)|6.0.0.0"
   "Common Controls key|string(${controls}/@publicKeyToken)|6595b64144ccf1df"
   "Common Controls architecture|string(${controls}/@processorArchitecture)|*"
-  "program version|string(/${assembly}/${assemblyIdentity}/@version)|${VERSION}.0"
-)
+  )
+endif()
 set(wrong "")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" row "${row}")
@@ -205,12 +225,12 @@ set(asm3 "{urn:schemas-microsoft-com:asm.v3}")
 set(compat "{urn:schemas-microsoft-com:compatibility.v1}")
 set(expected_manifest
   "0 ${asm1}assembly @manifestVersion=1.0"
-  "1 ${asm1}assemblyIdentity @name=ZEMO.Updater @processorArchitecture=* @type=win32 @version=${VERSION}.0"
-  "1 ${asm1}description 'Updater: brings the firewall configuration of a ZEMO workstation up to date'"
+  "1 ${asm1}assemblyIdentity @name=ZEMO.${PROGRAM} @processorArchitecture=* @type=win32 @version=${VERSION}.0"
+  "1 ${asm1}description '${description}'"
   "1 ${asm3}trustInfo"
   "2 ${asm3}security"
   "3 ${asm3}requestedPrivileges"
-  "4 ${asm3}requestedExecutionLevel @level=highestAvailable @uiAccess=false"
+  "4 ${asm3}requestedExecutionLevel @level=${execution_level} @uiAccess=false"
   "1 ${compat}compatibility"
   "2 ${compat}application"
   "3 ${compat}supportedOS @Id={e2011457-1546-43c5-a5fe-008deee3d3f0}"
@@ -218,6 +238,9 @@ set(expected_manifest
   "3 ${compat}supportedOS @Id={4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
   "3 ${compat}supportedOS @Id={1f676c76-80e1-4239-95bb-83d0f6d0da78}"
   "3 ${compat}supportedOS @Id={8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+)
+if(PROGRAM STREQUAL "Updater")
+  list(APPEND expected_manifest
   "1 ${asm3}application"
   "2 ${asm3}windowsSettings"
   "3 {http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware 'true'"
@@ -226,7 +249,8 @@ set(expected_manifest
   "2 ${asm1}dependentAssembly"
   "3 ${asm1}assemblyIdentity @language=* @name=Microsoft.Windows.Common-Controls @processorArchitecture=* \
 @publicKeyToken=6595b64144ccf1df @type=win32 @version=6.0.0.0"
-)
+  )
+endif()
 function(xpath expression out)
   execute_process(COMMAND ${XMLLINT} --xpath "${expression}" ${MANIFEST_OUT} OUTPUT_VARIABLE value ERROR_QUIET)
   string(STRIP "${value}" value)
@@ -424,7 +448,7 @@ foreach(section IN LISTS sections)
     endif()
   endforeach()
 endforeach()
-# What the build sets (src/frame/version.rc, the version from the project).
+# What the build sets (src/frame/version.rc or src/check/version.rc, the version from the project).
 string(REPLACE "." ";" numbers "${VERSION}")
 list(GET numbers 0 v_major)
 list(GET numbers 1 v_minor)
@@ -446,11 +470,11 @@ set(expected_version
   "fixed date, high=0x0"
   "fixed date, low=0x0"
   "StringFileInfo 040904E4 ProductName=Updater"
-  "StringFileInfo 040904E4 FileDescription=Updater: brings the firewall configuration of a ZEMO workstation up to date"
+  "StringFileInfo 040904E4 FileDescription=${description}"
   "StringFileInfo 040904E4 FileVersion=${VERSION}.0"
   "StringFileInfo 040904E4 ProductVersion=${VERSION}.0"
-  "StringFileInfo 040904E4 OriginalFilename=Updater.exe"
-  "StringFileInfo 040904E4 InternalName=Updater"
+  "StringFileInfo 040904E4 OriginalFilename=${PROGRAM}.exe"
+  "StringFileInfo 040904E4 InternalName=${PROGRAM}"
   "VarFileInfo Translation=0x4e40409"
 )
 if(NOT actual_version STREQUAL expected_version)
@@ -459,4 +483,4 @@ if(NOT actual_version STREQUAL expected_version)
 field by field:${differences}")
 endif()
 
-message(STATUS "${IMAGE}: pei-i386, GUI subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required, version resource whole, ${VERSION}.0 in block ${shown} as its translation names")
+message(STATUS "${IMAGE}: pei-i386, ${subsystem_name} subsystem, imports ${imports}, no link time, manifest (${manifest_size} bytes) as required, version resource whole, ${VERSION}.0 in block ${shown} as its translation names")

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the shipped Updater.exe twice from the same sources, in two folders of
-# different names and lengths, as an admin builds it (the win32 preset, the
-# Updater target), the second with the clock moved years and days ahead
-# (faketime), and fails unless the two images are byte for byte the same: a
-# date or time written into the image shows as a difference. Prints both
-# SHA-256 sums.
+# Builds the shipped Updater.exe and UpdaterCheck.exe twice from the same
+# sources, in two folders of different names and lengths, as an admin builds
+# them (the win32 preset, their two targets), the second with the clock moved years and days ahead
+# (faketime), and fails unless each program's two images are byte for byte
+# the same: a date or time written into an image shows as a difference.
+# Prints the SHA-256 sums.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$(mktemp -d /tmp/updater-reproducible.XXXXXX)
@@ -21,6 +21,7 @@ if [[ $("${moved[@]}" i686-w64-mingw32-gcc -E -P -x c - <<<__DATE__) == "$today"
   exit 1
 fi
 
+programs=(Updater.exe UpdaterCheck.exe)
 sums=()
 clocks=("" "${moved[*]}")
 for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
@@ -32,16 +33,24 @@ for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
   # $clock is empty or the faketime command: split on purpose.
   # shellcheck disable=SC2086
   if ! (cd "$tree" && $clock cmake --preset win32 -DBUILD_TESTING=OFF &&
-    $clock cmake --build --preset win32 --target Updater) >"$log" 2>&1; then
+    $clock cmake --build --preset win32 --target Updater UpdaterCheck) >"$log" 2>&1; then
     tail -30 "$log"
     exit 1
   fi
-  sum=$(sha256sum "$tree/build/win32/Updater.exe" | cut -d' ' -f1)
-  echo "$sum  ${tree#$work/}/build/win32/Updater.exe${clock:+ (built under $clock)}"
-  sums+=("$sum")
+  tree_sums=""
+  for program in "${programs[@]}"; do
+    sum=$(sha256sum "$tree/build/win32/$program" | cut -d' ' -f1)
+    echo "$sum  ${tree#$work/}/build/win32/$program${clock:+ (built under $clock)}"
+    tree_sums+="$sum "
+  done
+  sums+=("$tree_sums")
 done
 if [[ ${sums[0]} != "${sums[1]}" ]]; then
-  echo "the two builds differ:"
-  cmp -l "$work/a/build/win32/Updater.exe" "$work/second-build-of-the-same-sources/build/win32/Updater.exe" | head -20
+  for program in "${programs[@]}"; do
+    if ! cmp -s "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program"; then
+      echo "the two builds of $program differ:"
+      cmp -l "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program" | head -20
+    fi
+  done
   exit 1
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/sign with a throwaway CA and code-signing certificate made here:
-# signed copies of the win64 and win32 builds verify against that CA, are the
+# signed copies of the win64 and win32 builds of Updater.exe and
+# UpdaterCheck.exe verify against that CA, are the
 # unsigned builds again with the signature removed, a changed byte breaks the
 # signature, and the signed win64 build runs one whole update under Wine.
 #   tests/signing/sign_test.sh   (after the win64 and win32 builds; uses the test prefix)
@@ -31,43 +32,46 @@ cd - >/dev/null
 failures=0
 fail() { echo "FAILED $*"; failures=$((failures + 1)); }
 for build in win64 win32; do
-  copy=$work/Updater-$build.exe
-  cp "build/$build/Updater.exe" "$copy"
-  # A mode no new file gets by default: the signed image replaces the file,
-  # and must keep the rights an admin gave it (say, writable by a group of admins).
-  chmod 0775 "$copy"
-  scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build: scripts/sign"; continue; }
-  mode=$(stat -c %a "$copy")
-  if [[ $mode == 775 ]]; then
-    echo "ok   $build: the signed image keeps the original's mode (775)"
-  else
-    fail "$build: the signed image has mode $mode, the original had 775"
-  fi
-  if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
-    echo "ok   $build: signed, verified against the test CA"
-  else
-    fail "$build: the signature does not verify:"
-    echo "$verified"
-  fi
-  grep -q "Message digest algorithm *: SHA256" <<<"$verified" || fail "$build: not a SHA-256 digest"
-  # What an admin does to compare a signed file with a build of its sources.
-  osslsigncode remove-signature -in "$copy" -out "$work/unsigned-$build.exe" >/dev/null 2>&1 || true
-  if cmp -s "$work/unsigned-$build.exe" "build/$build/Updater.exe"; then
-    echo "ok   $build: with the signature removed, the unsigned build byte for byte"
-  else
-    fail "$build: with the signature removed, not the unsigned build"
-  fi
-  # One byte changed in the middle of the code.
-  broken=$work/Updater-$build-changed.exe
-  cp "$copy" "$broken"
-  offset=$(($(stat -c %s "$broken") / 3))
-  byte=$(od -An -tu1 -j "$offset" -N1 "$broken" | tr -d ' ')
-  printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$broken" bs=1 seek="$offset" conv=notrunc status=none
-  if osslsigncode verify -in "$broken" -CAfile "$work/ca.pem" >/dev/null 2>&1; then
-    fail "$build: a changed byte still verifies"
-  else
-    echo "ok   $build: one changed byte breaks the signature"
-  fi
+  # The workstation check ships beside the updater, signed like it.
+  for program in Updater UpdaterCheck; do
+    copy=$work/$program-$build.exe
+    cp "build/$build/$program.exe" "$copy"
+    # A mode no new file gets by default: the signed image replaces the file,
+    # and must keep the rights an admin gave it (say, writable by a group of admins).
+    chmod 0775 "$copy"
+    scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build $program: scripts/sign"; continue; }
+    mode=$(stat -c %a "$copy")
+    if [[ $mode == 775 ]]; then
+      echo "ok   $build $program: the signed image keeps the original's mode (775)"
+    else
+      fail "$build $program: the signed image has mode $mode, the original had 775"
+    fi
+    if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
+      echo "ok   $build $program: signed, verified against the test CA"
+    else
+      fail "$build $program: the signature does not verify:"
+      echo "$verified"
+    fi
+    grep -q "Message digest algorithm *: SHA256" <<<"$verified" || fail "$build $program: not a SHA-256 digest"
+    # What an admin does to compare a signed file with a build of its sources.
+    osslsigncode remove-signature -in "$copy" -out "$work/unsigned-$program-$build.exe" >/dev/null 2>&1 || true
+    if cmp -s "$work/unsigned-$program-$build.exe" "build/$build/$program.exe"; then
+      echo "ok   $build $program: with the signature removed, the unsigned build byte for byte"
+    else
+      fail "$build $program: with the signature removed, not the unsigned build"
+    fi
+    # One byte changed in the middle of the code.
+    broken=$work/$program-$build-changed.exe
+    cp "$copy" "$broken"
+    offset=$(($(stat -c %s "$broken") / 3))
+    byte=$(od -An -tu1 -j "$offset" -N1 "$broken" | tr -d ' ')
+    printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$broken" bs=1 seek="$offset" conv=notrunc status=none
+    if osslsigncode verify -in "$broken" -CAfile "$work/ca.pem" >/dev/null 2>&1; then
+      fail "$build $program: a changed byte still verifies"
+    else
+      echo "ok   $build $program: one changed byte breaks the signature"
+    fi
+  done
 done
 # Refusals: nothing signed, the image left as it was.
 refusal() {  # name, password, scripts/sign options...

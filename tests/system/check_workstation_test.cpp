@@ -1,14 +1,21 @@
-// tools/check_workstation.cmd on the workstation states the system tests
-// build: what it says a run would do, its exit code, and that it changes
-// nothing. Its version stamps are compared with the program's own reading of
-// the same files, over the texts of the integer conversion's table.
+// UpdaterCheck.exe on the workstation states the system tests build: what it
+// says a run would do, its exit code, and that it changes nothing; then the
+// real "Updater.exe SILENT" on the same state, whose outcome must be the one
+// the check foretold. Its version stamps are compared with the program's own
+// reading of the same files, and the admins' guide's command lines are run
+// as the guide writes them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/handles.h"
+#include "stamp_texts.h"
 #include "update/version_stamps.h"
 #include "updater_driver.h"
 #include "workstation.h"
@@ -22,9 +29,11 @@ struct CheckOutput {
   std::string text;
 };
 
-// Runs the check with cmd.exe in `directory`, as an admin or a deployment
-// tool would, and collects what it prints.
-CheckOutput RunCheck(const std::string& arguments, const std::string& directory) {
+std::string CheckProgram() { return WindowsPathOf(CHECK_PATH); }
+
+// Starts `program` with exactly `commandLine` in `directory`, as a console
+// or a deployment tool would, and collects what it prints.
+CheckOutput RunCheckAs(const std::string& program, std::string commandLine, const std::string& directory) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("CreatePipe");
@@ -35,10 +44,9 @@ CheckOutput RunCheck(const std::string& arguments, const std::string& directory)
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::string commandLine = "cmd.exe /c \"\"" + WindowsPathOf(CHECK_SCRIPT_PATH) + "\" " + arguments + "\"";
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      directory.c_str(), &startup, &process);
+  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, directory.c_str(), &startup, &process);
   const DWORD startError = GetLastError();
   CloseHandle(writeEnd);
   CheckOutput output;
@@ -57,22 +65,54 @@ CheckOutput RunCheck(const std::string& arguments, const std::string& directory)
   return output;
 }
 
+CheckOutput RunCheck(const std::string& arguments, const std::string& directory) {
+  return RunCheckAs(CheckProgram(), "UpdaterCheck.exe " + arguments, directory);
+}
+
 std::string Configuration(const std::string& stamp) { return "[VERSION]\r\nVERSION=" + stamp + "\r\n[RULES]\r\n"; }
+// The delivery's bytes differ from any installed file's, also at the same stamp.
+std::string Delivery(const std::string& stamp) { return Configuration(stamp) + "allow=tcp:443\r\n"; }
+// The same configuration as Notepad's "Unicode" saves it.
+std::string Utf16WithMark(const std::string& text) {
+  std::string wide = "\xFF\xFE";
+  for (char c : text) wide += std::string{c, '\0'};
+  return wide;
+}
 
 const char* const kToolOnE = "E:\\APP\\FIREWALL";
 const char* const kToolOnC = "C:\\APP\\FIREWALL";
+const std::string kOnE = std::string(kToolOnE) + "\\";
 
-// A ZEMO platform (the shipped program's 32-bit view), the tool on E:
-// registered unquoted, installed `installed`, delivered `delivered` into the
-// case's folder.
-void Zemo() { SetPlatform(REG_SZ, "ZEMO", KEY_WOW64_32KEY); }
+// The registry view of HKLM\SOFTWARE that this program, like the updater
+// built with it, does not read: the 32-bit one for an x86-64 build, the
+// 64-bit one for the PE32 under WoW64; none on 32-bit Windows.
+REGSAM OtherView() {
+#ifdef _WIN64
+  return KEY_WOW64_32KEY;
+#else
+  BOOL underWow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &underWow64);
+  return underWow64 ? KEY_WOW64_64KEY : 0;
+#endif
+}
+
+const bool kOneView = OtherView() == 0;
+
+// A ZEMO platform in the run's own view; the tool on E: registered unquoted,
+// its program in place, installed `installed`; delivered `delivered` into
+// the case's folder.
+void Zemo() { SetPlatform(REG_SZ, "ZEMO"); }
 void Registered(const std::string& entry = "E:\\APP\\FIREWALL\\Firewall.exe -q") { SetToolCommandLine(REG_SZ, entry); }
-void Installed(const std::string& stamp, const std::string& folder = kToolOnE) {
+void Tool(const std::string& folder = kToolOnE) {
   MakeDirectories(folder);
+  InstallTool(WindowsPathOf(STANDIN_PATH), folder);
+}
+void Installed(const std::string& stamp, const std::string& folder = kToolOnE) {
+  Tool(folder);
   WriteFile(folder + "\\instfire.ini", Configuration(stamp));
 }
 void Delivered(const std::string& directory, const std::string& stamp) {
-  WriteFile(directory + "\\data.vor", Configuration(stamp));
+  WriteFile(directory + "\\data.vor", Delivery(stamp));
 }
 void Standard(const std::string& directory, const std::string& installed, const std::string& delivered) {
   Zemo();
@@ -81,38 +121,50 @@ void Standard(const std::string& directory, const std::string& installed, const 
   Delivered(directory, delivered);
 }
 
+// What "Updater.exe SILENT" shows on the same state.
+enum class RunShows { Nothing, FailureDisplay };
+
 struct CheckCase {
   const char* name;
   std::function<void(const std::string& caseDirectory)> setUp;
   DWORD exitCode;
   std::vector<std::string> says;  // lines the report holds, in any order
+  RunShows runShows = RunShows::Nothing;
   const char* arguments = "";
+  // Where Wine is not Windows: the check states Windows' refusal, and the
+  // run under Wine installs the delivery. Says why.
+  const char* wineInstalls = nullptr;
   friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 };
+
+const char* const kTypeFailure = "Type de donn\xE9"
+                                 "es incorrect pour '";
 
 const CheckCase kCases[] = {
     {"NotZemo",
      [](const std::string& d) { Registered(), Installed("3"), Delivered(d, "4"); },
      2,
-     {"not a ZEMO platform"}},
+     {"HKLM\\SOFTWARE\\VORDA is missing: a run creates it", "not a ZEMO platform"}},
     {"PlatformOtherCase",
-     [](const std::string& d) {
-       SetPlatform(REG_SZ, "zemo", KEY_WOW64_32KEY), Registered(), Installed("3"), Delivered(d, "4");
-     },
+     [](const std::string& d) { SetPlatform(REG_SZ, "zemo"), Registered(), Installed("3"), Delivered(d, "4"); },
      2,
      {"is not ZEMO but \"zemo\"", "not a ZEMO platform"}},
-    {"PlatformIn64BitViewOnly",
+    // On 32-bit Windows both views are the one there is: a run finds the
+    // value written for the 64-bit view and installs.
+    {"PlatformInTheOtherViewOnly",
      [](const std::string& d) {
-       SetPlatform(REG_SZ, "ZEMO", KEY_WOW64_64KEY), Registered(), Installed("3"), Delivered(d, "4");
+       SetPlatform(REG_SZ, "ZEMO", kOneView ? KEY_WOW64_64KEY : OtherView()), Registered(), Installed("3"),
+           Delivered(d, "4");
      },
-     2,
-     {"it is ZEMO in the 64-bit view", "/reg:32", "not a ZEMO platform"}},
+     kOneView ? 1u : 2u,
+     kOneView ? std::vector<std::string>{"Platform = ZEMO", "install version 4 over 3"}
+              : std::vector<std::string>{"view, where this updater does not look", "reg add \"HKLM\\SOFTWARE\\VORDA\"",
+                                         "not a ZEMO platform"}},
     {"PlatformNotAString",
-     [](const std::string& d) {
-       SetPlatform(REG_DWORD, "ZEMO", KEY_WOW64_32KEY), Registered(), Installed("3"), Delivered(d, "4");
-     },
+     [](const std::string& d) { SetPlatform(REG_DWORD, "ZEMO"), Registered(), Installed("3"), Delivered(d, "4"); },
      2,
-     {"is of type REG_DWORD", "failure display"}},
+     {"is of type REG_DWORD", std::string(kTypeFailure) + "Platform'", "failure display"},
+     RunShows::FailureDisplay},
     {"NoAutostartEntry",
      [](const std::string& d) { Zemo(), Installed("3"), Delivered(d, "4"); },
      2,
@@ -120,7 +172,8 @@ const CheckCase kCases[] = {
     {"EntryNotAString",
      [](const std::string& d) { Zemo(), SetToolCommandLine(REG_BINARY, "E:"), Installed("3"), Delivered(d, "4"); },
      2,
-     {"is of type REG_BINARY", "failure display"}},
+     {"is of type REG_BINARY", std::string(kTypeFailure) + "Firewall.exe'", "failure display"},
+     RunShows::FailureDisplay},
     {"NothingDelivered",
      [](const std::string&) { Zemo(), Registered(), Installed("3"); },
      2,
@@ -133,6 +186,17 @@ const CheckCase kCases[] = {
      },
      2,
      {"C:\\data.ini is read-only", "the run after that stages again", "nothing delivered"}},
+    {"HiddenStagingFileLeftOver",
+     [](const std::string& d) {
+       Standard(d, "3", "4");
+       WriteFile(kStagingFile, Configuration("9"));
+       SetAttributes(kStagingFile, FILE_ATTRIBUTE_HIDDEN);
+     },
+     2,
+     {"C:\\data.ini is hidden", "nothing delivered"},
+     RunShows::Nothing,
+     "",
+     "Wine's CopyFileA replaces a hidden file, which Windows refuses"},
     {"StrangersStagingFile",
      [](const std::string& d) {
        Standard(d, "3", "4");
@@ -162,6 +226,21 @@ const CheckCase kCases[] = {
      [](const std::string& d) { Standard(d, "1", "2026-12-15"); },
      0,
      {"up to date: delivered 0"}},
+    // Every encoding the profile lookup reads, the check reads.
+    {"DeliveredAsUtf16WithMark",
+     [](const std::string& d) {
+       Standard(d, "3", "4");
+       WriteFile(d + "\\data.vor", Utf16WithMark(Delivery("4")));
+     },
+     1,
+     {"version stamp 4", "install version 4 over 3"}},
+    {"DeliveredAsUtf8WithMark",
+     [](const std::string& d) {
+       Standard(d, "3", "4");
+       WriteFile(d + "\\data.vor", "\xEF\xBB\xBF" + Delivery("4"));
+     },
+     1,
+     {"install version 4 over 3"}},
     // The drive letter is the entry's first character, or the one after its
     // opening quotation mark: with a configuration on C: and on E:, the
     // entry decides which one counts.
@@ -185,71 +264,102 @@ const CheckCase kCases[] = {
            Installed("3", kToolOnC), Delivered(d, "4");
      },
      2,
-     {"used as written", "tool folder       %:\\APP\\FIREWALL\\", "the folder %:\\APP\\FIREWALL\\ is missing"}},
+     {"used as written", "tool folder       %:\\APP\\FIREWALL\\", "the folder %:\\APP\\FIREWALL\\ is missing"},
+     RunShows::FailureDisplay},
     {"ToolFolderMissing",
      [](const std::string& d) { Zemo(), Registered(), Delivered(d, "4"); },
      2,
-     {"installed         none", "the folder E:\\APP\\FIREWALL\\ is missing"}},
+     {"installed         none", "the folder E:\\APP\\FIREWALL\\ is missing"},
+     RunShows::FailureDisplay},
     {"ToolFolderMissingNothingNewer",
      [](const std::string& d) { Zemo(), Registered(), Delivered(d, "0"); },
      0,
      {"up to date: delivered 0 is not greater than installed 0"}},
     {"FirstInstall",
-     [](const std::string& d) { Zemo(), Registered(), MakeDirectories(kToolOnE), Delivered(d, "1"); },
+     [](const std::string& d) { Zemo(), Registered(), Tool(), Delivered(d, "1"); },
      1,
      {"install version 1 over 0"}},
     {"ReadOnlyInstalledUpdateDue",
      [](const std::string& d) {
        Standard(d, "3", "4");
-       SetAttributes(std::string(kToolOnE) + "\\instfire.ini", FILE_ATTRIBUTE_READONLY);
+       SetAttributes(kOnE + "instfire.ini", FILE_ATTRIBUTE_READONLY);
      },
      2,
-     {"instfire.ini is read-only (frozen)", "not installed"}},
+     {"instfire.ini is read-only (frozen)", "not installed"},
+     RunShows::FailureDisplay},
     {"ReadOnlyInstalledUpToDate",
      [](const std::string& d) {
        Standard(d, "4", "4");
-       SetAttributes(std::string(kToolOnE) + "\\instfire.ini", FILE_ATTRIBUTE_READONLY);
+       SetAttributes(kOnE + "instfire.ini", FILE_ATTRIBUTE_READONLY);
      },
      0,
      {"up to date"}},
     // What an interrupted install left: a lone backup is put back first, so
-    // its stamp is the installed one.
+    // its stamp is the installed one and its read-only mark comes with it.
     {"LoneBackupNewer",
      [](const std::string& d) {
-       Zemo(), Registered(), MakeDirectories(kToolOnE), Delivered(d, "4");
-       WriteFile(std::string(kToolOnE) + "\\instfire.bak", Configuration("5"));
+       Zemo(), Registered(), Tool(), Delivered(d, "4");
+       WriteFile(kOnE + "instfire.bak", Configuration("5"));
      },
      0,
      {"puts instfire.bak back as instfire.ini", "instfire.bak, version stamp 5", "up to date"}},
     {"LoneBackupOlder",
      [](const std::string& d) {
-       Zemo(), Registered(), MakeDirectories(kToolOnE), Delivered(d, "4");
-       WriteFile(std::string(kToolOnE) + "\\instfire.bak", Configuration("3"));
+       Zemo(), Registered(), Tool(), Delivered(d, "4");
+       WriteFile(kOnE + "instfire.bak", Configuration("3"));
      },
      1,
      {"puts instfire.bak back", "install version 4 over 3"}},
+    {"ReadOnlyLoneBackupOlder",
+     [](const std::string& d) {
+       Zemo(), Registered(), Tool(), Delivered(d, "4");
+       WriteFile(kOnE + "instfire.bak", Configuration("3"));
+       SetAttributes(kOnE + "instfire.bak", FILE_ATTRIBUTE_READONLY);
+     },
+     2,
+     {"puts instfire.bak back as instfire.ini (read-only: it stays frozen)", "read-only (frozen)"},
+     RunShows::FailureDisplay},
     {"BackupBesideInstalledAndWorkFile",
      [](const std::string& d) {
        Standard(d, "3", "4");
-       WriteFile(std::string(kToolOnE) + "\\instfire.bak", Configuration("9"));
-       WriteFile(std::string(kToolOnE) + "\\instfire.new", Configuration("9"));
+       WriteFile(kOnE + "instfire.bak", Configuration("9"));
+       WriteFile(kOnE + "instfire.new", Configuration("9"));
      },
      1,
      {"instfire.bak beside instfire.ini: a run removes it", "instfire.new: a run removes it", "over 3"}},
+    // A folder under one of the install's names stops every run, delivery or not.
     {"FolderNamedInstfireNew",
      [](const std::string& d) {
        Standard(d, "3", "4");
-       MakeDirectories(std::string(kToolOnE) + "\\instfire.new");
+       MakeDirectories(kOnE + "instfire.new");
      },
      2,
-     {"instfire.new is a folder", "not installed"}},
+     {"instfire.new is a folder", "not installed"},
+     RunShows::FailureDisplay},
     {"FolderNamedInstfireIni",
      [](const std::string& d) {
-       Zemo(), Registered(), Delivered(d, "4");
-       MakeDirectories(std::string(kToolOnE) + "\\instfire.ini");
+       Zemo(), Registered(), Tool(), Delivered(d, "4");
+       MakeDirectories(kOnE + "instfire.ini");
      },
      2,
-     {"instfire.ini is a folder", "not installed"}},
+     {"instfire.ini is a folder", "not installed"},
+     RunShows::FailureDisplay},
+    {"FolderNamedInstfireIniNothingDelivered",
+     [](const std::string&) {
+       Zemo(), Registered(), Tool();
+       MakeDirectories(kOnE + "instfire.ini");
+     },
+     2,
+     {"instfire.ini is a folder", "not installed"},
+     RunShows::FailureDisplay},
+    {"FolderNamedInstfireBak",
+     [](const std::string& d) {
+       Standard(d, "3", "4");
+       MakeDirectories(kOnE + "instfire.bak");
+     },
+     2,
+     {"instfire.bak is a folder", "not installed"},
+     RunShows::FailureDisplay},
     {"ReleaseOfTheDeliveredProgram",
      [](const std::string& d) {
        Standard(d, "3", "4");
@@ -263,18 +373,23 @@ const CheckCase kCases[] = {
      [](const std::string& d) { Standard(d, "4", "4"); },
      0,
      {"up to date: delivered 4, installed 4"},
+     RunShows::Nothing,
      "/detect"},
 };
 
 std::string CaseName(const testing::TestParamInfo<CheckCase>& info) { return info.param.name; }
 
+const std::vector<std::string> kToolFiles = {"instfire.ini", "instfire.bak", "instfire.new"};
+
 // Everything the check could change: the files a run touches, the platform
-// key in both views.
+// key in both views, the autostart key.
 std::string Snapshot(const std::string& caseDirectory) {
   std::string state;
-  for (const std::string& path : {std::string(kStagingFile), caseDirectory + "\\data.vor",
-                                  std::string(kToolOnE) + "\\instfire.ini", std::string(kToolOnE) + "\\instfire.bak",
-                                  std::string(kToolOnE) + "\\instfire.new", std::string(kToolOnC) + "\\instfire.ini"}) {
+  std::vector<std::string> paths = {kStagingFile, caseDirectory + "\\data.vor"};
+  for (const char* tool : {kToolOnE, kToolOnC}) {
+    for (const std::string& name : kToolFiles) paths.push_back(std::string(tool) + "\\" + name);
+  }
+  for (const std::string& path : paths) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     state += path + ": " + std::to_string(attributes);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -285,20 +400,39 @@ std::string Snapshot(const std::string& caseDirectory) {
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     state += PlatformKeyExists(view, &values) ? "key " + std::to_string(values) + "\n" : "no key\n";
   }
+  state += AutostartKeyExists() ? "autostart key\n" : "no autostart key\n";
   return state;
+}
+
+// The delivery is installed when a tool folder's configuration is its bytes.
+bool DeliveryInstalled(const std::string& caseDirectory) {
+  auto isFile = [](const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  };
+  const std::string delivery = caseDirectory + "\\data.vor";
+  if (!isFile(delivery)) return false;
+  for (const char* tool : {kToolOnE, kToolOnC}) {
+    const std::string configuration = std::string(tool) + "\\instfire.ini";
+    if (isFile(configuration) && ReadFile(configuration) == ReadFile(delivery)) return true;
+  }
+  return false;
 }
 
 class CheckWorkstation : public testing::TestWithParam<CheckCase> {
  protected:
+  static void SetUpTestSuite() { Prepare(WindowsPathOf(UPDATER_PATH)); }
+  static void TearDownTestSuite() { Dismantle(); }
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
 };
 
-TEST_P(CheckWorkstation, SaysWhatARunWouldDoAndChangesNothing) {
+TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
   const CheckCase& c = GetParam();
   const std::string directory = CaseDirectory(c.name);
   MakeDirectories(directory);
   c.setUp(directory);
+  if (IsSkipped()) return;
   const std::string before = Snapshot(directory);
 
   const CheckOutput output = RunCheck(c.arguments, directory);
@@ -306,7 +440,36 @@ TEST_P(CheckWorkstation, SaysWhatARunWouldDoAndChangesNothing) {
   EXPECT_EQ(output.exitCode, c.exitCode) << output.text;
   for (const std::string& line : c.says)
     EXPECT_NE(output.text.find(line), std::string::npos) << line << "\n" << output.text;
-  EXPECT_EQ(Snapshot(directory), before) << "the check changed the workstation";
+  ASSERT_EQ(Snapshot(directory), before) << "the check changed the workstation";
+
+  // The real run on the same state: what it did is what the check foretold.
+  const Outcome run = RunUpdater(PlainUpdater(), "\"" + PlainUpdater() + "\" SILENT", directory);
+  ASSERT_TRUE(run.ended) << Unfinished(run);
+  const bool installed = DeliveryInstalled(directory);
+  std::string shown;
+  for (const Box& box : run.boxes) shown += box.caption + ": " + box.text + "\n";
+  if (c.wineInstalls != nullptr) {
+    EXPECT_TRUE(installed) << "Wine's run: " << c.wineInstalls;
+    EXPECT_EQ(shown, "") << "Wine's run: " << c.wineInstalls;
+    return;
+  }
+  const DWORD verdict = c.arguments == std::string("/detect") ? 0 : output.exitCode;
+  EXPECT_EQ(installed, verdict == 1) << "verdict " << verdict << "\n" << output.text;
+  if (c.runShows == RunShows::FailureDisplay) {
+    ASSERT_EQ(run.boxes.size(), 1u) << shown;
+    EXPECT_EQ(run.boxes[0].caption, "Updater") << shown;
+  } else {
+    EXPECT_EQ(shown, "") << output.text;
+  }
+  // The failure display shows the class library's text the check quoted.
+  for (const Box& box : run.boxes) {
+    if (box.text.rfind(kTypeFailure, 0) == 0) {
+      EXPECT_NE(output.text.find(box.text.substr(0, box.text.size() - 1)), std::string::npos) << box.text;
+    }
+  }
+  if (verdict == 1) {
+    EXPECT_FALSE(ToolRecord()["commandline"].empty()) << "the firewall tool was not restarted";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CheckWorkstation, testing::ValuesIn(kCases), CaseName);
@@ -329,29 +492,13 @@ TEST(CheckWorkstationDetect, PrintsNothingUnlessUpToDate) {
   Clear();
 }
 
-// The texts of the integer conversion's table as the value of [VERSION]
-// VERSION=, each in a file of its own: the check's stamp is the one the
-// program reads from that file. One run of the check reads them all.
-const std::vector<std::string> kStampTexts = {
-    "", "42", "+42", "-42", "  42", "  -5", "42 ", "\t42", "   ", "007", "-00005", "0", "-0", "+0", "+", "-", "+ 5",
-    "- 5", "2147483647", "2147483648", "-2147483648", "-2147483649", "21474836470", "0x1F", "0X1f", "$1F", "$1f", "x1F",
-    "X1F", "  0x1F", "  $1F", "0x", "0X", "$", "x", "X", "0x 1F", "-0x1F", "-$1F", "+$1F", "+0x10", "$-1", "$7FFFFFFF",
-    "$80000000", "$FFFFFFFF", "0X00000000FFFFFFFF", "$100000000", "0X100000000", "$fg", "$G", "1e3", "1.0", "5,0",
-    "12abc", "$000000001", "$123456789", "0x" + std::string(40, '0') + "7FFFFFFF",
-    "0x" + std::string(40, '0') + "100000000", "$000000000000", "$100000000000001F", "0x7fffffff", "0x80000000",
-    "4294967295", "-$80000000", "18446744073709551658", "-18446744073709551658", "0x-1F", "0x+1F", "$+1", "x-1", "+x1",
-    "00x1", "0$1", "0x0x1", "$ 1F", "  $", "+-5", "5-", "42\r", "\n42",
-    "\xA0"
-    "42",
-    "42\xA0", "4\xB2", "\xB5", "$\xC1", "\xFF", "$1\xE9", std::string(2045, ' ') + "42", std::string(2045, '0') + "42",
-    "-" + std::string(2036, '0') + "2147483648", "$" + std::string(2038, '0') + "FFFFFFFF", std::string(2047, '9'),
-    std::string(2047, ' '),
-    // The profile lookup's own part: quotation marks, and more than it delivers.
-    "\"  42\"", "'-7'", "\"42", "\"\"", std::string(3000, '0') + "42",
-    // The release examples of the admins' guide.
-    "1.2", "2026-12-15", "20261215", "$07EA0C0F"};
+// The profile lookup's own part: quotation marks, and more than it
+// delivers; and the release examples of the admins' guide.
+const std::vector<std::string> kLookupTexts = {
+    "\"  42\"", "'-7'", "\"42", "\"\"", std::string(3000, '0') + "42", "1.2", "2026-12-15", "20261215", "$07EA0C0F"};
 
-// Whole files: where the profile lookup finds [VERSION] VERSION= at all.
+// Whole files: where the profile lookup finds [VERSION] VERSION= at all, and
+// in which encodings.
 const std::vector<std::string> kStampFiles = {
     "[version]\r\nversion=5\r\n",
     "  [VERSION]  \r\n  VERSION  =  6  \r\n",
@@ -361,32 +508,184 @@ const std::vector<std::string> kStampFiles = {
     "VERSION=13\r\n",
     "[VERSION]\nVERSION=14\n",
     "",
+    Utf16WithMark("[VERSION]\r\nVERSION=15\r\n"),
+    "\xEF\xBB\xBF[VERSION]\r\nVERSION=16\r\n",
 };
 
+// Every text of the conversion's table as the value of [VERSION] VERSION=,
+// each in a file of its own, and the whole files: the check's stamp is the
+// one the program reads from that file. One run of the check reads them all.
 TEST(CheckWorkstationStamps, AreTheProgramsOwnReading) {
   Clear();
   const std::string directory = CaseDirectory("Stamps");
   MakeDirectories(directory);
-  std::string arguments = "/stamp";
-  std::vector<std::string> files, texts;
-  for (const std::string& text : kStampTexts) texts.push_back(Configuration(text));
+  std::vector<std::string> texts;
+  for (const StampTexts::IntegerCase& row : StampTexts::kStampTexts) texts.push_back(Configuration(row.text));
+  for (const std::string& text : kLookupTexts) texts.push_back(Configuration(text));
   texts.insert(texts.end(), kStampFiles.begin(), kStampFiles.end());
+  std::string arguments = "/stamp";
+  std::vector<std::string> files;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    files.push_back(directory + "\\" + std::to_string(i) + ".ini");
-    WriteFile(files.back(), texts[i]);
+    // Named as an admin names them, from the current directory.
+    files.push_back(std::to_string(i) + ".ini");
+    WriteFile(directory + "\\" + files.back(), texts[i]);
     arguments += " " + files.back();
   }
   const CheckOutput output = RunCheck(arguments, directory);
   ASSERT_EQ(output.exitCode, 0u) << output.text;
+  const std::string lines = "\n" + output.text;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string expected =
-        files[i] + ": " + std::to_string(ReadVersionStamp(AnsiString(files[i].c_str()))) + "\r\n";
-    EXPECT_NE(output.text.find(expected), std::string::npos)
+    const std::string path = directory + "\\" + files[i];
+    const std::string expected = files[i] + ": " + std::to_string(ReadVersionStamp(AnsiString(path.c_str()))) + "\r\n";
+    EXPECT_NE(lines.find("\n" + expected), std::string::npos)
         << "row " << i << " (a file of " << texts[i].size() << " bytes, starting \"" << texts[i].substr(0, 24)
         << "\"): expected \"" << expected << "\" in\n"
         << output.text.substr(0, 4000);
   }
   Clear();
+}
+
+// A fenced block of the admins' guide, found by the marker line before it:
+// its lines, as the guide writes them.
+std::vector<std::string> GuideBlock(const std::string& id) {
+  std::istringstream guide(ReadFile(WindowsPathOf(DEPLOYING_GUIDE_PATH)));
+  std::vector<std::string> lines;
+  bool marked = false, inside = false;
+  for (std::string line; std::getline(guide, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (inside) {
+      if (line == "```") return lines;
+      lines.push_back(line);
+    } else if (line == "<!-- command: " + id + " -->") {
+      marked = true;
+    } else if (marked) {
+      inside = line == "```";
+    }
+  }
+  throw std::runtime_error("no block " + id + " in the admins' guide");
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The guide's delivery share, which no test machine has.
+const char* const kShare = "\\\\server\\share\\firewall";
+
+// A folder outside the cases, with these files in it, removed again at the end.
+class Folder {
+ public:
+  explicit Folder(std::string path) : path_(std::move(path)) { MakeDirectories(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    for (const std::string& name : names_) {
+      SetFileAttributesA((path_ + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA((path_ + "\\" + name).c_str());
+    }
+    for (std::string folder = path_; folder.size() > 3; folder = folder.substr(0, folder.rfind('\\'))) {
+      if (!RemoveDirectoryA(folder.c_str())) break;
+    }
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    names_.push_back(name);
+    WriteFile(path_ + "\\" + name, bytes);
+  }
+  void Copy(const std::string& from, const std::string& name) {
+    names_.push_back(name);
+    if (!CopyFileA(from.c_str(), (path_ + "\\" + name).c_str(), FALSE)) throw std::runtime_error("CopyFileA " + from);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::string> names_;
+};
+
+class CheckGuide : public testing::Test {
+ protected:
+  void SetUp() override { Clear(); }
+  void TearDown() override { Clear(); }
+};
+
+// Each usage line, with the share standing for a local delivery folder that
+// is also the current directory.
+TEST_F(CheckGuide, UsageLinesRunAsWritten) {
+  const std::string share = CaseDirectory("share");
+  MakeDirectories(share);
+  Standard(share, "3", "4");
+  const std::vector<std::string> lines = GuideBlock("check-usage");
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    const CheckOutput output = RunCheckAs(CheckProgram(), Replaced(line, kShare, share), share);
+    if (line.find("/stamp") != std::string::npos) {
+      EXPECT_EQ(output.exitCode, 0u) << line;
+      EXPECT_EQ(output.text, "data.vor: 4\r\n") << line;
+    } else {
+      EXPECT_EQ(output.exitCode, 1u) << line << "\n" << output.text;
+      EXPECT_NE(output.text.find("Verdict: a run would install version 4 over 3"), std::string::npos) << line;
+    }
+  }
+}
+
+// The example report, word for word, on the workstation it describes; only
+// the registry view's name is this build's.
+TEST_F(CheckGuide, ExampleIsWhatTheCheckPrints) {
+  const std::vector<std::string> block = GuideBlock("check-example");
+  ASSERT_GT(block.size(), 1u);
+  ASSERT_EQ(block[0].rfind("> ", 0), 0u) << block[0];
+  Zemo();
+  Registered("\"E:\\APP\\FIREWALL\\Firewall.exe\" -q");
+  Installed("3");
+  Folder delivery("C:\\delivery");
+  delivery.Write("data.vor", Delivery("4"));
+  delivery.Copy(WindowsPathOf(UPDATER_PATH), "Updater.exe");
+#ifdef _WIN64
+  const std::string view = " (64-bit view)";
+#else
+  const std::string view = OtherView() != 0 ? " (32-bit view)" : "";
+#endif
+  std::string expected;
+  for (std::size_t i = 1; i < block.size(); ++i) expected += Replaced(block[i], " (32-bit view)", view) + "\r\n";
+
+  const CheckOutput output = RunCheckAs(CheckProgram(), block[0].substr(2), "C:\\");
+  EXPECT_EQ(output.exitCode, 1u);
+  EXPECT_EQ(output.text, expected);
+}
+
+// The detection line, started as PowerShell starts a program: the call
+// operator's program and its arguments, each quoted where it holds a blank.
+TEST_F(CheckGuide, DetectionLineRunsAsPowerShellStartsIt) {
+  const std::vector<std::string> block = GuideBlock("check-detect");
+  ASSERT_EQ(block.size(), 1u);
+  std::vector<std::string> words;
+  std::istringstream line(block[0]);
+  for (std::string word; line >> std::quoted(word, '"', '\x01');) words.push_back(word);
+  ASSERT_GE(words.size(), 2u);
+  ASSERT_EQ(words[0], "&") << block[0];
+
+  Folder share("C:\\IT Tools\\firewall");
+  share.Copy(CheckProgram(), "UpdaterCheck.exe");
+  share.Write("data.vor", Delivery("4"));
+  Zemo();
+  Registered();
+  std::string commandLine;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string word = Replaced(words[i], kShare, share.path());
+    commandLine += (i > 1 ? " " : "") + (word.find(' ') != std::string::npos ? "\"" + word + "\"" : word);
+  }
+  const std::string program = Replaced(words[1], kShare, share.path());
+
+  Installed("4");
+  const CheckOutput upToDate = RunCheckAs(program, commandLine, "C:\\");
+  EXPECT_EQ(upToDate.exitCode, 0u) << commandLine;
+  EXPECT_EQ(upToDate.text, "up to date: delivered 4, installed 4\r\n") << commandLine;
+  Installed("3");
+  const CheckOutput due = RunCheckAs(program, commandLine, "C:\\");
+  EXPECT_EQ(due.exitCode, 0u) << commandLine;
+  EXPECT_EQ(due.text, "") << commandLine;
 }
 
 }  // namespace

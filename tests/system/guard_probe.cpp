@@ -4,14 +4,20 @@
 //                                prints "held" (exit 0) when some process
 //                                holds it, "free" (1) when nobody does,
 //                                "missing" (2) when there is no such object
-//   guard_probe.exe hold NAME    takes NAME, prints "held" once it has it,
-//                                and keeps it until killed
+//   guard_probe.exe hold NAME EVENT
+//                                takes NAME, prints "held" once it has it,
+//                                and keeps it until the event EVENT is set
+//                                (at most ten minutes, times the tests' time
+//                                scale); then ends without letting it go, as
+//                                a killed run does
 //   guard_probe.exe signal NAME  sets the event NAME (what the stand-in
 //                                firewall tool's --until= waits for)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "time_scale.h"
 
 namespace {
 
@@ -32,9 +38,10 @@ int Probe(const char* name) {
   return 1;
 }
 
-int Hold(const char* name) {
+int Hold(const char* name, const char* until) {
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, until);
   const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-  if (mutex == nullptr) {
+  if (mutex == nullptr || event == nullptr) {
     std::printf("not made (error %lu)\n", GetLastError());
     return 2;
   }
@@ -42,7 +49,7 @@ int Hold(const char* name) {
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return 2;
   std::printf("held\n");
   std::fflush(stdout);
-  Sleep(INFINITE);
+  WaitForSingleObject(event, ScaledMs(600000));
   return 0;
 }
 
@@ -59,8 +66,8 @@ int Signal(const char* name) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "probe") == 0) return Probe(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "signal") == 0) return Signal(argv[2]);
-  std::fprintf(stderr, "usage: guard_probe.exe probe|hold|signal NAME\n");
+  std::fprintf(stderr, "usage: guard_probe.exe probe NAME | hold NAME EVENT | signal NAME\n");
   return 3;
 }

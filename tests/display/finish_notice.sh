@@ -31,6 +31,7 @@ updater_pid=""
 # The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does every
 # wait and limit here.
 source "$repo/scripts/time-scale.sh"
+source "$repo/scripts/workstation.sh"
 source "$repo/tests/display/box_on_screen.sh"
 notice_limit=$(scaled 25)
 
@@ -117,15 +118,9 @@ wine_quiet wineboot || fail "wineboot on $display failed"
 
 # A ZEMO workstation with the firewall tool registered on drive E:, version 1
 # installed, version 2 delivered in the current directory of the run.
-wine_quiet reg add 'HKLM\SOFTWARE\VORDA' /v Platform /d ZEMO /f || fail "cannot set the platform"
-wine_quiet reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe \
-  /d 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' /f || fail "cannot register the firewall tool"
-mkdir -p "$tool_dir"
-cp "$standin" "$tool_dir/Firewall.exe"
-printf '[VERSION]\r\nVERSION=1\r\n' >"$tool_dir/instfire.ini"
-printf '[VERSION]\r\nVERSION=2\r\n' >"$scratch/data.vor"
-"$as_user" --own "$prefix/drive_e"
-rm -f "$record"
+# (scripts/workstation.sh)
+workstation_set_up "$standin" 1 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' || fail "cannot set the workstation up"
+workstation_deliver "$scratch" 2
 
 (cd "$scratch" && exec "$as_user" "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
 updater_pid=$!

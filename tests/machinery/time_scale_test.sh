@@ -2,9 +2,11 @@
 # scripts/time-scale.sh: every scripted wait and limit of the tests goes
 # through `scaled`. Read wrongly, the scale leaves each at the quiet machine's
 # value and every test still passes there, so each row gives the exact
-# result. The same cases as ScaledMs' table (tests/win32/time_scale_test.cpp).
+# result. The rows are the C++ reader's too (time_scale_cases.txt beside this
+# script, which tests/win32/time_scale_test.cpp builds in).
 set -uo pipefail
-source "$(dirname "$0")/../../scripts/time-scale.sh"
+here=$(dirname "$0")
+source "$here/../../scripts/time-scale.sh"
 rows=0 bad_rows=0
 # row NAME SCALE SECONDS EXPECTED; SCALE "-" leaves the variable unset.
 row() {
@@ -20,32 +22,39 @@ row() {
     bad_rows=$((bad_rows + 1))
   fi
 }
-#   name                 scale         seconds  expected
-row "not set"            -             120      120
-row "empty"              ""            120      120
-row "whole"              3             120      360
-row "decimal"            1.5           120      180
-row "below one"          0.25          120      30
-row "leading point"      .5            120      60
-row "trailing point"     5.            120      600
-row "rounded to nearest" 0.25          6        2
-row "zero"               0             120      120
-row "negative"           -2            120      120
-row "word"               abc           120      120
-row "number then word"   3abc          120      120
-row "exponent"           1e3           120      120
-row "infinity"           inf           120      120
-row "not a number"       nan           120      120
-row "leading blank"      " 2"          120      120
-row "two points"         1.2.3         120      120
-row "point alone"        .             120      120
-# A limit is handed to timeout and sleep: whole digits, never "1.2e+11".
-row "large"              1000000000    120      120000000000
+
+# The shared rows: `"TEXT" SCALE`, `"TEXT" not set` or `- not set`.
+shared=0
+while IFS= read -r line; do
+  [[ -z $line || $line == \#* ]] && continue
+  if [[ $line =~ ^-[[:space:]]+(.*)$ ]]; then
+    text=- scale=${BASH_REMATCH[1]}
+  elif [[ $line =~ ^\"([^\"]*)\"[[:space:]]+(.*)$ ]]; then
+    text=${BASH_REMATCH[1]} scale=${BASH_REMATCH[2]}
+  else
+    echo "FAILED: a line of time_scale_cases.txt that is no row: $line"
+    bad_rows=$((bad_rows + 1))
+    continue
+  fi
+  if [[ $scale == "not set" ]]; then
+    expected=120
+  else
+    expected=$(awk -v s="$scale" 'BEGIN { printf "%.0f\n", 120 * s }')
+  fi
+  row "\"$text\" ($scale)" "$text" 120 "$expected"
+  shared=$((shared + 1))
+done <"$here/time_scale_cases.txt"
+((shared > 0)) || { echo "FAILED: no rows read from time_scale_cases.txt"; bad_rows=$((bad_rows + 1)); }
+
+# What whole seconds need beyond the shared rows: rounded to the nearest, and
+# a limit handed to timeout and sleep in whole digits, never "1.2e+11".
+row "rounded to nearest" 0.25 6 2
+row "large" 1000000000 120 120000000000
 # time_scale itself, as scripts/test-pe32 reads its own scale with a default.
 rows=$((rows + 1))
 if [[ $(time_scale 2.5 6) != 2.5 || $(time_scale "" 6) != 6 || $(time_scale 6x 6) != 6 ]]; then
   echo "FAILED time_scale: 2.5 gave $(time_scale 2.5 6), empty $(time_scale "" 6), 6x $(time_scale 6x 6) with default 6"
   bad_rows=$((bad_rows + 1))
 fi
-echo "$((rows - bad_rows)) of $rows rows passed"
+echo "$((rows - bad_rows)) of $rows rows passed ($shared shared with the C++ reader)"
 ((bad_rows == 0))

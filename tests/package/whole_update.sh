@@ -1,35 +1,25 @@
 # One whole update of a built Updater.exe in the test prefix, for the tests
 # that run the program from the shell: a ZEMO workstation with the firewall
-# tool's stand-in on E: at version 3, a delivery at version 4, the run with its
-# boxes answered, and what it left behind. Sourced; needs WIN64_BUILD (the
-# win64 tree, for the stand-in and the box-answering launcher).
+# tool's stand-in on E: at version 3 (scripts/workstation.sh), a delivery at
+# version 4, the run with its boxes answered, and what it left behind.
+# Sourced; needs WIN64_BUILD (the win64 tree, for the stand-in and the
+# box-answering launcher).
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 prefix=${UPDATER_WINEPREFIX:-$repository/build/wineprefix}
-export UPDATER_WINEPREFIX=$prefix
+export UPDATER_WINEPREFIX=$prefix WINEPREFIX=$prefix
+source "$repository/scripts/time-scale.sh"
+source "$repository/scripts/workstation.sh"
 wine_run() { "$repository/cmake/wine-run" "$@" </dev/null; }
 
 tool_dir=$prefix/drive_e/APP/FIREWALL
-delivered=$'[VERSION]\r\nVERSION=4\r\n[RULES]\r\nallow=80,443,8443\r\n'
+# The file's bytes whole, its last line end included.
+delivered=$(configuration 4 "80,443,8443"; echo .)
+delivered=${delivered%.}
 
 # workstation_prepare: the platform, the autostart entry, the tool and its
 # installed configuration.
 workstation_prepare() {
-  wine_run reg add 'HKLM\SOFTWARE\VORDA' /v Platform /d ZEMO /f >/dev/null 2>&1
-  wine_run reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe \
-    /d 'E:\APP\FIREWALL\Firewall.exe -q' /f >/dev/null 2>&1
-  rm -rf "$tool_dir" "$prefix/drive_c/firewall-record.txt" "$prefix/drive_c/data.ini"
-  mkdir -p "$tool_dir"
-  cp "$WIN64_BUILD/tests/system/firewall_standin.exe" "$tool_dir/Firewall.exe"
-  printf '[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=80,443\r\n' >"$tool_dir/instfire.ini"
-  # Wine's user must be able to replace the configuration, as the tool's user can.
-  "$repository/scripts/wine-user" --own "$prefix/drive_e"
-}
-
-# workstation_clear: every trace of the above and of a run.
-workstation_clear() {
-  wine_run reg delete 'HKLM\SOFTWARE\VORDA' /v Platform /f >/dev/null 2>&1 || true
-  wine_run reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe /f >/dev/null 2>&1 || true
-  rm -rf "$prefix/drive_e/APP" "$prefix/drive_c/firewall-record.txt" "$prefix/drive_c/data.ini"
+  workstation_set_up "$WIN64_BUILD/tests/system/firewall_standin.exe" 3 'E:\APP\FIREWALL\Firewall.exe -q'
 }
 
 # run_update UPDATER_WINDOWS_PATH DELIVERY_DIR: runs the program from the

@@ -5,7 +5,12 @@
 //   box_check.exe          shows a box in a child of its own and answers it as
 //                          the system tests answer the updater's boxes; exit
 //                          code 0 when that worked, 1 with the reason otherwise
-//   box_check.exe --show   the child: one box, exit code 0 once it is answered
+//   box_check.exe --show   the child: one box with OK and Cancel, exit code 0
+//                          once it is answered with OK, 1 with Cancel
+//   box_check.exe --answer-with-cancel
+//                          the check with its child's box answered with
+//                          Cancel: must fail, since a box answered otherwise
+//                          than with OK was not answered as the tests answer
 #include <windows.h>
 
 #include <cstdio>
@@ -19,12 +24,14 @@ namespace {
 constexpr char kCaption[] = "Box check";
 constexpr char kText[] = "A box can be shown and answered here.";
 
-int Show() { return MessageBoxA(nullptr, kText, kCaption, MB_OK | MB_ICONINFORMATION) == IDOK ? 0 : 1; }
+// OK and Cancel, so that an answer other than OK is told apart: a box with OK
+// alone returns IDOK for Cancel (Esc) too.
+int Show() { return MessageBoxA(nullptr, kText, kCaption, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK ? 0 : 1; }
 
-int Check() {
+int Check(int answer) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self - 1);
-  const Outcome outcome = RunUpdater(self, "box_check.exe --show", "");
+  const Outcome outcome = RunUpdater(self, "box_check.exe --show", "", ScaledMs(kRunLimitMs), answer);
   std::string problem = Unfinished(outcome);
   if (problem.empty()) {
     if (outcome.boxes.empty()) {
@@ -48,5 +55,6 @@ int Check() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--show") == 0) return Show();
-  return Check();
+  if (argc == 2 && std::strcmp(argv[1], "--answer-with-cancel") == 0) return Check(IDCANCEL);
+  return Check(IDOK);
 }

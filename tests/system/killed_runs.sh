@@ -21,14 +21,16 @@
 set -uo pipefail
 : "${WINEPREFIX:?}" "${UPDATER:?}" "${STANDIN:?}"
 export WINEPREFIX WINEDEBUG=-all
-wine=${WINE_LOADER:-/usr/lib/wine/wine64}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
-read -ra as_user <<<"${WINE_AS_USER:-}"
 
-# scaled: beside this script in the emulated PC's run folder, else the clone's.
+# scaled, and the workstation's steps with Wine run as its user: beside this
+# script in the emulated PC's run folder, else the clone's.
 here=$(dirname "$0")
-if [[ -f $here/time-scale.sh ]]; then source "$here/time-scale.sh"; else source "$here/../../scripts/time-scale.sh"; fi
-as_wine() { "${as_user[@]}" "$@"; }
+scripts=$here/../../scripts
+[[ -f $here/workstation.sh ]] && scripts=$here
+source "$scripts/time-scale.sh"
+source "$scripts/workstation.sh"
+wine=$workstation_loader as_user=("${workstation_as_user[@]}")
 
 wine_uid=$(as_wine id -u)
 # The waits below, in tenths of a second: for a server to start or strace to
@@ -106,9 +108,7 @@ kill_prefix() {
 # what it has not written yet.
 arrange_registry() {
   start_server || return 1
-  as_wine "$wine" reg add 'HKLM\SOFTWARE\VORDA' /v Platform /d ZEMO /f >/dev/null 2>&1 &&
-    as_wine "$wine" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Firewall.exe \
-      /d 'C:\APP\FIREWALL\Firewall.exe' /f >/dev/null 2>&1 || { echo "reg add failed" >&2; return 1; }
+  workstation_platform && workstation_register 'C:\APP\FIREWALL\Firewall.exe' || { echo "reg add failed" >&2; return 1; }
   as_wine "$wineserver" -k >/dev/null 2>&1
   as_wine "$wineserver" -w >/dev/null 2>&1
 }

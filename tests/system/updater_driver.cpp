@@ -50,14 +50,14 @@ Box ReadBox(HWND box, DWORD processId) {
 }
 
 // Reads the boxes the process shows that were not answered yet, in the order
-// they appear, and presses OK on each.
-void AnswerNewBoxes(DWORD processId, std::set<HWND>& answered, std::vector<Box>& boxes) {
+// they appear, and presses the answer's button on each.
+void AnswerNewBoxes(DWORD processId, std::set<HWND>& answered, std::vector<Box>& boxes, int answer = IDOK) {
   BoxSearch search{processId, &answered, {}};
   EnumWindows(CollectNewBoxes, reinterpret_cast<LPARAM>(&search));
   for (HWND box : search.found) {
     boxes.push_back(ReadBox(box, processId));
     answered.insert(box);
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
   }
 }
 
@@ -85,10 +85,24 @@ class Stopwatch {
   LARGE_INTEGER frequency_{}, start_{};
 };
 
+// This process's environment block with one more "NAME=value", for a child.
+std::vector<char> EnvironmentWith(const std::string& assignment) {
+  std::vector<char> block;
+  char* const strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    block.insert(block.end(), entry, entry + std::strlen(entry) + 1);
+  }
+  FreeEnvironmentStringsA(strings);
+  block.insert(block.end(), assignment.begin(), assignment.end());
+  block.push_back('\0');
+  block.push_back('\0');
+  return block;
+}
+
 }  // namespace
 
 Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
-                   DWORD limitMs) {
+                   DWORD limitMs, int answer) {
   Outcome outcome;
   outcome.limitMs = limitMs;
   STARTUPINFOA startup{};
@@ -111,7 +125,7 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   std::set<HWND> answered;
   for (;;) {
     const DWORD waited = WaitForSingleObject(process.hProcess, 5);
-    AnswerNewBoxes(process.dwProcessId, answered, outcome.boxes);
+    AnswerNewBoxes(process.dwProcessId, answered, outcome.boxes, answer);
     if (waited == WAIT_OBJECT_0) {
       outcome.ended = true;
       break;
@@ -126,8 +140,9 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   return outcome;
 }
 
-std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executable, const std::string& commandLine,
-                                         const std::string& currentDirectory, DWORD limitMs) {
+std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
+                                         const std::string& commandLine, DWORD limitMs) {
+  const int count = static_cast<int>(runs.size());
   std::vector<Outcome> outcomes(count);
   std::vector<unique_process_information> updaters(count);
   std::vector<std::set<HWND>> answered(count);
@@ -138,10 +153,11 @@ std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executabl
     startup.cb = sizeof startup;
     std::vector<char> modifiable(commandLine.begin(), commandLine.end());
     modifiable.push_back('\0');
+    std::vector<char> environment = EnvironmentWith("UPDATER_TEST_RUN=" + std::to_string(i + 1));
     // Held at their first instruction, so that both start their runs at the
     // same moment, not one process start apart.
-    if (!CreateProcessA(executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        currentDirectory.c_str(), &startup, updaters[i].put())) {
+    if (!CreateProcessA(executable.c_str(), modifiable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        environment.data(), runs[i].currentDirectory.c_str(), &startup, updaters[i].put())) {
       outcomes[i].startError = GetLastError();
     }
   }
@@ -185,33 +201,6 @@ std::string Unfinished(const Outcome& outcome) {
   return "still running after " + std::to_string(outcome.elapsedMs) + " ms, at the time limit of " +
          std::to_string(outcome.limitMs) + " ms";
 }
-
-DWORD ScaledMsBy(DWORD ms, const char* scale) {
-  // Read as scripts/time-scale.sh reads it: digits with at most one point,
-  // and greater than zero; anything else ("3x", "1e3", "inf") is not set.
-  if (scale == nullptr || *scale == '\0') return ms;
-  // The digits as a whole number, then one division by a power of ten: the
-  // scale as close as a double gets, on the x87 of the i686 build too.
-  double number = 0, divisor = 1;
-  bool point = false, digits = false;
-  for (const char* c = scale; *c != '\0'; ++c) {
-    if (*c == '.' && !point) {
-      point = true;
-    } else if (*c >= '0' && *c <= '9') {
-      digits = true;
-      number = number * 10 + (*c - '0');
-      if (point) divisor *= 10;
-    } else {
-      return ms;
-    }
-  }
-  const double factor = number / divisor;
-  if (!digits || !(factor > 0)) return ms;
-  const double scaled = ms * factor + 0.5;
-  return scaled >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(scaled);
-}
-
-DWORD ScaledMs(DWORD ms) { return ScaledMsBy(ms, std::getenv("UPDATER_TEST_TIME_SCALE")); }
 
 std::string WindowsPathOf(const std::string& unixPath) {
   std::string path = "Z:" + unixPath;

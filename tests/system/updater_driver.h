@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "time_scale.h"
+
 struct Box {
   std::string caption;
   std::string text;
@@ -31,30 +33,33 @@ struct Outcome {
 // with its error code, or the time limit reached; empty when it ended.
 std::string Unfinished(const Outcome& outcome);
 
-// Every wait of the system tests, in one place, multiplied by the positive
-// number in UPDATER_TEST_TIME_SCALE (default 1): a slower machine, such as
-// an emulated PC, scales them all at once instead of editing each.
-DWORD ScaledMs(DWORD ms);
-// ScaledMs with the scale given as text: ms times a positive decimal number
-// (rounded; at most INFINITE - 1), ms itself for anything else.
-DWORD ScaledMsBy(DWORD ms, const char* scale);
+// Every wait of the system tests goes through ScaledMs (time_scale.h): a
+// slower machine, such as an emulated PC, scales them all at once.
 constexpr DWORD kRunLimitMs = 20000;  // one whole run of Updater.exe
 constexpr DWORD kKillWaitMs = 5000;   // for a process killed at its limit to go
 constexpr DWORD kSettleMs = 5000;     // for the files of a program that just ended to be let go
 
 // Starts `executable` with exactly `commandLine` (the program name part
-// included, as the caller wrote it) in `currentDirectory`, answers its boxes,
-// and waits at most `limitMs` for it to end (INFINITE: for as long as it runs). An empty `executable` leaves the
-// program to the command line's first token; an empty `currentDirectory`
-// keeps the caller's.
+// included, as the caller wrote it) in `currentDirectory`, answers its boxes
+// with `answer` (OK, as a user does; the box check's own test answers with
+// Cancel), and waits at most `limitMs` for it to end (INFINITE: for as long
+// as it runs). An empty `executable` leaves the program to the command line's
+// first token; an empty `currentDirectory` keeps the caller's.
 Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
-                   DWORD limitMs = ScaledMs(kRunLimitMs));
+                   DWORD limitMs = ScaledMs(kRunLimitMs), int answer = IDOK);
 
-// COUNT copies of `executable`, with the same command line and current
-// directory, held at their first instruction and then let go at once; their
-// boxes answered as they come, all awaited together within `limitMs`.
-std::vector<Outcome> RunUpdatersTogether(int count, const std::string& executable, const std::string& commandLine,
-                                         const std::string& currentDirectory, DWORD limitMs = ScaledMs(kRunLimitMs));
+// One of several runs: its own current directory, and its number, which it
+// carries in its environment as UPDATER_TEST_RUN (1, 2, ...) and which the
+// stand-in firewall tool it starts writes to its record.
+struct TogetherRun {
+  std::string currentDirectory;
+};
+
+// The runs of `executable`, with the same command line, held at their first
+// instruction and then let go at once; their boxes answered as they come,
+// all awaited together within `limitMs`.
+std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
+                                         const std::string& commandLine, DWORD limitMs = ScaledMs(kRunLimitMs));
 
 // The build tree's path (/work/...) as Wine's drive Z: sees it.
 std::string WindowsPathOf(const std::string& unixPath);

@@ -6,8 +6,8 @@
 
 #include "open_handles.h"
 #include "scratch.h"
+#include "time_scale.h"
 #include "update/staging.h"
-#include "updater_driver.h"
 
 namespace {
 

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The run guard on Wine's kernel objects, with the real Updater.exe: a run
+# holds Global\ZemoFirewallUpdater from its staging copy to its staging
+# delete and never while the firewall tool runs; a run that finds it held
+# waits its turn, and past the program's limit (two minutes) ends silently,
+# touching nothing. One gtest-style line per row, and a count.
+#   run_guard.sh UPDATER STANDIN GUARD_PROBE RUN_AND_ANSWER [ROW...]
+# In the test prefix (UPDATER_WINEPREFIX, else build/wineprefix), its server
+# up. ROW names rows to run (default all); EndsAtTheLimit waits two minutes.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+updater=$(realpath "$1") standin=$(realpath "$2") probe=$(realpath "$3") answer=$(realpath "$4")
+shift 4
+export WINEPREFIX=${UPDATER_WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all
+source "$root/scripts/time-scale.sh"
+source "$root/scripts/workstation.sh"
+guard='Global\ZemoFirewallUpdater'
+tool_event=UpdaterGuardTestTool
+delivery=$WINEPREFIX/drive_c/run-guard
+tool_dir=$WINEPREFIX/drive_e/APP/FIREWALL
+record=$WINEPREFIX/drive_c/firewall-record.txt
+scratch=$(mktemp -d)
+chmod 755 "$scratch"
+holder="" background=()
+# Every process this script starts carries its mark, Wine's included: Wine's
+# loader does not keep the pid that started it.
+export RUN_GUARD_MARK=$$
+stop_marked() {
+  local pids
+  mapfile -t pids < <(grep -lsxz "RUN_GUARD_MARK=$$" /proc/[0-9]*/environ | cut -d/ -f3)
+  for pid in "${pids[@]}"; do
+    [[ $pid == "$$" || $pid == "$BASHPID" || $(cat "/proc/$pid/comm" 2>/dev/null) == wineserver ]] || kill -KILL "$pid" 2>/dev/null
+  done
+}
+cleanup() {
+  stop_marked
+  wait 2>/dev/null
+  rm -rf "$scratch" "$delivery"
+  workstation_clear
+}
+trap cleanup EXIT
+
+# start_run NAME [SILENT]: Updater.exe from the delivery folder NAME through
+# run_and_answer (which answers its boxes and prints them and the exit code),
+# in the background; its output in $scratch/NAME.out. Sets run_pid.
+start_run() {
+  cp "$updater" "$delivery/$1/Updater.exe"
+  (cd "$delivery/$1" && exec "${workstation_as_user[@]}" "$workstation_loader" "$answer" \
+    "C:\\run-guard\\$1\\Updater.exe" ${2:-} >"$scratch/$1.out" 2>/dev/null </dev/null) &
+  run_pid=$!
+}
+# ended PID SECONDS: whether the process ends within SECONDS.
+ended() {
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+  return 0
+}
+# hold: another process holds the guard under its global name.
+hold() {
+  as_wine "$workstation_loader" "$probe" hold "$guard" UpdaterGuardTestHolder >"$scratch/holder.out" 2>/dev/null </dev/null &
+  holder=$!
+  local deadline=$((SECONDS + $(scaled 20)))
+  until grep -q '^held' "$scratch/holder.out"; do
+    ((SECONDS < deadline)) && kill -0 "$holder" 2>/dev/null || { problem="the test could not take the guard"; return 1; }
+    sleep 0.2
+  done
+}
+# let_go: the holder ends without releasing it, as a killed run does.
+let_go() {
+  wine_as_user "$probe" signal UpdaterGuardTestHolder >/dev/null 2>&1 </dev/null
+  ended "$holder" "$(scaled 20)"
+  holder=""
+}
+probe() { wine_as_user "$probe" probe "$guard" 2>/dev/null </dev/null | tr -d '\r'; }
+# What a run left: the installed version, the staging file, its output.
+outcome() {
+  echo "installed $(version_of "$tool_dir/instfire.ini"); staging file $([[ -e $WINEPREFIX/drive_c/data.ini ]] && echo left || echo gone)"
+}
+# A fresh workstation: version 1 installed, the tool registered with ARGS.
+fresh() {
+  rm -rf "$delivery" "$record"
+  workstation_set_up "$standin" 1 "E:\\APP\\FIREWALL\\Firewall.exe $1" || { problem="set-up failed"; return 1; }
+}
+
+# A run held in its staging copy (strace holds its first read of data.vor)
+# holds the guard, and another process finds it there under its global name.
+row_FoundUnderItsGlobalNameWhileARunHoldsIt() {
+  fresh -q || return 1
+  workstation_deliver "$delivery/held" 2
+  local copy=$delivery/held/data.vor seen=""
+  cp "$updater" "$delivery/held/Updater.exe"
+  (cd "$delivery/held" && exec strace -f -qq -o /dev/null -e trace=read -P "$copy" \
+    -e inject=read:delay_enter="$(scaled 6)s":when=1 "${workstation_as_user[@]}" "$workstation_loader" "$answer" \
+    'C:\run-guard\held\Updater.exe' SILENT >"$scratch/held.out" 2>/dev/null </dev/null) &
+  run_pid=$!
+  local deadline=$((SECONDS + $(scaled 10)))
+  while ((SECONDS < deadline)) && kill -0 "$run_pid" 2>/dev/null; do
+    seen=$(probe)
+    [[ $seen == held ]] && break
+    sleep 0.2
+  done
+  ended "$run_pid" "$(scaled 40)" || { problem="the run did not end"; return 1; }
+  [[ $seen == held ]] || { problem="while the run was held in its staging copy, $guard was: ${seen:-never probed}"; return 1; }
+  [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+}
+
+# While one run's tool runs (until the test lets it end), the next run takes
+# the guard at once and installs its own delivery.
+row_NextRunInstallsAtOnceWhileAToolRuns() {
+  fresh "--sleep=$(scaled 300)000 --until=$tool_event" || return 1
+  workstation_deliver "$delivery/first" 2
+  workstation_deliver "$delivery/second" 3
+  start_run first SILENT
+  local first=$run_pid deadline=$((SECONDS + $(scaled 20)))
+  until grep -q '^started=' "$record" 2>/dev/null; do
+    ((SECONDS < deadline)) || { problem="the first run's tool never started: $(outcome)"; return 1; }
+    sleep 0.2
+  done
+  workstation_register 'E:\APP\FIREWALL\Firewall.exe -q'
+  start_run second SILENT
+  local second=$run_pid
+  ended "$second" "$(scaled 20)" || problem="the second run did not end while the first run's tool ran: $(outcome)"
+  kill -0 "$first" 2>/dev/null || problem="${problem:-the first run ended before its tool was let go}"
+  wine_as_user "$probe" signal "$tool_event" >/dev/null 2>&1 </dev/null
+  ended "$first" "$(scaled 20)" || problem="${problem:-the first run did not end once its tool ended}"
+  [[ -z $problem ]] || return 1
+  [[ $(tr -d '\r' <"$scratch/second.out") == "exit code 0" ]] || { problem="the second run: $(cat "$scratch/second.out")"; return 1; }
+  [[ $(outcome) == "installed 3; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+}
+
+# A run that finds the guard held waits, touching nothing, and once it is
+# let go (here by a process killed holding it) installs.
+row_WaitsItsTurnThenInstalls() {
+  fresh -q || return 1
+  workstation_deliver "$delivery/waiting" 2
+  hold || return 1
+  start_run waiting SILENT
+  sleep 3
+  kill -0 "$run_pid" 2>/dev/null || { problem="the run ended at once while the guard was held: $(outcome)"; return 1; }
+  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
+  let_go
+  ended "$run_pid" "$(scaled 20)" || { problem="the run did not end once the guard was let go"; return 1; }
+  [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+}
+
+# Held past the program's limit of two minutes: the run still waits well
+# before it, ends silently (no box, exit code 0) after it, touching nothing.
+row_EndsAtTheLimit() {
+  fresh -q || return 1
+  workstation_deliver "$delivery/limit" 2
+  hold || return 1
+  start_run limit
+  local started=$SECONDS
+  # Its wait began after this start: at 110 s it waits still, however busy
+  # the machine.
+  sleep 110
+  kill -0 "$run_pid" 2>/dev/null || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
+  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
+  ended "$run_pid" "$((10 + $(scaled 30)))" || { problem="still waiting $((SECONDS - started)) s after its start"; return 1; }
+  ((SECONDS - started >= 119)) || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
+  [[ $(tr -d '\r' <"$scratch/limit.out") == "exit code 0" ]] || { problem="it showed: $(cat "$scratch/limit.out")"; return 1; }
+  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+  echo "run_guard: ended $((SECONDS - started)) s after its start"
+}
+
+rows=("$@")
+((${#rows[@]})) || rows=(FoundUnderItsGlobalNameWhileARunHoldsIt NextRunInstallsAtOnceWhileAToolRuns
+  WaitsItsTurnThenInstalls EndsAtTheLimit)
+passed=0 failed=0
+for row in "${rows[@]}"; do
+  problem="" began=$SECONDS
+  echo "[ RUN      ] RunGuard.$row"
+  if "row_$row" && [[ -z $problem ]]; then
+    echo "[       OK ] RunGuard.$row ($(((SECONDS - began) * 1000)) ms)"
+    passed=$((passed + 1))
+  else
+    echo "run_guard: $problem"
+    echo "[  FAILED  ] RunGuard.$row ($(((SECONDS - began) * 1000)) ms)"
+    failed=$((failed + 1))
+  fi
+  [[ -z $holder ]] || let_go
+  stop_marked
+  wait 2>/dev/null
+done
+echo "$passed passed, $failed failed"
+((failed == 0))

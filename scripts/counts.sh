@@ -36,7 +36,7 @@ count_gtest_xml() {
   for ((i = 1; i <= bad; i++)); do
     name=$(xmllint --xpath "string((//testcase[failure])[$i]/@classname)" "$xml").$(xmllint --xpath "string((//testcase[failure])[$i]/@name)" "$xml")
     text=$(xmllint --xpath "string((//testcase[failure])[$i]/failure[1]/@message)" "$xml" | head -5 | sed '2,$s/^/      /')
-    failures+=("[$where] $name: $text")
+    failures+=("[$where] $program, $name: $text")
   done
   passed=$((passed + total - bad - skip))
   failed=$((failed + bad))

@@ -50,7 +50,7 @@ pe32_through_test() {
 # GoogleTest program (results/NAME/).
 ctest_run() { count_ctest_junit "$results/$1/junit.xml" "$results/$1" "$2"; }
 row "all passed under CI"            true  "4 0 0" ""                        ctest_run all-passed native
-row "a failed case"                  ""    "3 1 0" "[native] UpdateRun.NewerDelivery: run_test.cpp:3
+row "a failed case"                  ""    "3 1 0" "[native] unit_tests, UpdateRun.NewerDelivery: run_test.cpp:3
       Expected equality of these values:" \
                                                                             ctest_run one-failed native
 row "skipped case and row"           ""    "1 0 2" ""                        ctest_run skips win64

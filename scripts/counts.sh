@@ -1,8 +1,7 @@
 # Sourced by scripts/test and scripts/test-pe32, and by their own tests
-# (tests/machinery/counts_test.sh), which run it on known logs without
-# building or booting anything. Each function adds to the caller's
-# passed, failed and skipped, and says why whenever it counts a failure that
-# no test line names.
+# (tests/machinery/counts_test.sh), which run it on known results without
+# building or booting anything. Each function adds to the caller's passed,
+# failed and skipped, and names each failure in the caller's failures.
 #
 # Under CI (CI=true) a skipped test counts as failed: the machine set-up
 # installs everything a test needs, so a skip there is a missing piece, not a
@@ -20,23 +19,76 @@ count_skipped() {
   fi
 }
 
-# count_ctest_log LOG WHERE: one `ctest` run's output. CTest's summary line
-# counts a skipped test among the passed ones and a test that was not run or
-# timed out among the failed ones; it lists the skipped ones apart. A run
-# without its summary line ran nothing, and is one failure.
-count_ctest_log() {
-  local log=$1 where=$2 total bad skip
-  total=$(sed -nE 's/.* tests failed out of ([0-9]+).*/\1/p' "$log")
-  bad=$(sed -nE 's/.*, ([0-9]+) tests failed out of.*/\1/p' "$log")
-  skip=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
-  if [[ -z "$total" || -z "$bad" ]]; then
-    echo "ctest for $where ran no test"
+# count_gtest_xml XML WHERE PROGRAM: one GoogleTest program's results, as it
+# wrote them when its last case had ended: each case passed, failed (named,
+# with its failure text, in the caller's failures; their number in
+# gtest_failed) or skipped. A file that is missing, cut short or holds no case
+# is not counted: it returns 1 and counts nothing.
+count_gtest_xml() {
+  local xml=$1 where=$2 program=$3 total bad skip i name text
+  [[ -f $xml ]] && xmllint --noout "$xml" 2>/dev/null || return 1
+  total=$(xmllint --xpath 'count(//testcase)' "$xml")
+  ((total > 0)) || return 1
+  bad=$(xmllint --xpath 'count(//testcase[failure])' "$xml")
+  gtest_failed=$bad
+  # A skipped case, and a disabled one, which never ran either.
+  skip=$(xmllint --xpath 'count(//testcase[not(failure)][skipped or @status="notrun"])' "$xml")
+  for ((i = 1; i <= bad; i++)); do
+    name=$(xmllint --xpath "string((//testcase[failure])[$i]/@classname)" "$xml").$(xmllint --xpath "string((//testcase[failure])[$i]/@name)" "$xml")
+    text=$(xmllint --xpath "string((//testcase[failure])[$i]/failure[1]/@message)" "$xml" | head -5 | sed '2,$s/^/      /')
+    failures+=("[$where] $program, $name: $text")
+  done
+  passed=$((passed + total - bad - skip))
+  failed=$((failed + bad))
+  count_skipped "$skip" "[$where] $program"
+}
+
+# count_ctest_junit JUNIT RESULTS WHERE: one `ctest --output-junit` run. A row
+# that RESULTS/programs names is a GoogleTest program: its cases count, from
+# RESULTS/<row>.xml; a program that wrote no readable results (it crashed, or
+# hung and was stopped, before its last case ended) is one failure, and so is
+# one that failed with no failed case. Any other row counts once. CTest marks
+# a row that could not start as not run, like a skipped one: only a skip
+# return code is a skip. A run without JUnit, or with no row, is one failure.
+count_ctest_junit() {
+  local junit=$1 results=$2 where=$3 name status row_failed programs=() line gtest_failed
+  if [[ ! -f $junit ]] || ! xmllint --noout "$junit" 2>/dev/null ||
+    (($(xmllint --xpath 'count(//testcase)' "$junit") == 0)); then
+    failures+=("[$where] ctest ran no test")
     failed=$((failed + 1))
     return
   fi
-  passed=$((passed + total - bad - skip))
-  failed=$((failed + bad))
-  count_skipped "$skip" "$where"
+  [[ -f $results/programs ]] && mapfile -t programs <"$results/programs"
+  # One line per row, "name status", from the attributes in document order.
+  while IFS=$'\t' read -r name status; do
+    row_failed=
+    [[ $status == fail ]] && row_failed=1
+    if [[ " ${programs[*]} " == *" $name "* ]]; then
+      if ! count_gtest_xml "$results/$name.xml" "$where" "$name"; then
+        failures+=("[$where] $name wrote no results: it ended before its last case (see its output in build/$where/Testing/Temporary/LastTest.log)")
+        failed=$((failed + 1))
+      elif [[ -n $row_failed ]] && ((gtest_failed == 0)); then
+        failures+=("[$where] $name failed, with no failed case (see its output in build/$where/Testing/Temporary/LastTest.log)")
+        failed=$((failed + 1))
+      fi
+    elif [[ -n $row_failed ]]; then
+      failures+=("[$where] $name (see its output in build/$where/Testing/Temporary/LastTest.log)")
+      failed=$((failed + 1))
+    elif [[ $status == notrun ]]; then
+      line=$(xmllint --xpath "string(//testcase[@name='$name']/skipped/@message)" "$junit")
+      if [[ $line == SKIP_* ]]; then
+        count_skipped 1 "[$where] $name"
+      else
+        failures+=("[$where] $name did not start: $line")
+        failed=$((failed + 1))
+      fi
+    elif [[ $status == disabled ]]; then
+      count_skipped 1 "[$where] $name (disabled)"
+    else
+      passed=$((passed + 1))
+    fi
+  done < <(xmllint --xpath '//testcase/@name | //testcase/@status' "$junit" |
+    sed -nE 's/^ *(name|status)="(.*)"$/\2/p' | paste - -)
 }
 
 # count_stage_summary LINE WHERE: a stage's own last line, "N passed, M failed,

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The counting of scripts/test and scripts/test-pe32 (scripts/counts.sh) on
-# known logs: CTest's own output with every outcome it has, a stage's summary
-# line, and the per-prefix output of the emulated PC. A count that loses a
-# failure or a skip turns a red run green, so each row gives the exact
-# passed/failed/skipped and, where one is due, the failure's words.
+# known results: CTest's JUnit with every outcome a row has, GoogleTest
+# programs' XML (all passed, a failure, a skip, a program that crashed
+# mid-suite and wrote none or a cut one), a stage's summary line, and the
+# per-prefix output of the emulated PC. A count that loses a failure or a
+# skip turns a red run green, so each row gives the exact passed/failed/skipped
+# and, where one is due, the failure's words.
 #   counts_test.sh    runs every row; prints one line per failed row
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/counts.sh"
 logs=$here/logs
+results=$here/results
 rows=0 bad_rows=0
 
 # row NAME CI EXPECTED WORDS COMMAND...: runs COMMAND with fresh counts and CI
@@ -43,15 +46,25 @@ pe32_through_test() {
 }
 
 #   name                             CI    passed failed skipped   words
-# scripts/test: one CTest run per preset.
-row "ctest every outcome"            ""    "1 3 1" ""                        count_ctest_log "$logs/ctest-every-outcome.log" native
-row "ctest every outcome under CI"   true  "1 4 0" "1 skipped test(s) in native count as failed under CI" \
-                                                                            count_ctest_log "$logs/ctest-every-outcome.log" native
-row "ctest one skip"                 ""    "2 0 1" ""                        count_ctest_log "$logs/ctest-one-skip.log" win64
-row "ctest one skip under CI"        true  "2 1 0" "count as failed under CI" count_ctest_log "$logs/ctest-one-skip.log" win64
-row "ctest all passed under CI"      true  "3 0 0" ""                        count_ctest_log "$logs/ctest-all-passed.log" native
-row "ctest found no test"            ""    "0 1 0" "ctest for win64 ran no test" count_ctest_log "$logs/ctest-no-tests.log" win64
-row "ctest cut short"                ""    "0 1 0" "ctest for native ran no test" count_ctest_log "$logs/ctest-cut-short.log" native
+# scripts/test: one CTest run per preset, from its JUnit and the XML of each
+# GoogleTest program (results/NAME/).
+ctest_run() { count_ctest_junit "$results/$1/junit.xml" "$results/$1" "$2"; }
+row "all passed under CI"            true  "4 0 0" ""                        ctest_run all-passed native
+row "a failed case"                  ""    "3 1 0" "[native] unit_tests, UpdateRun.NewerDelivery: run_test.cpp:3
+      Expected equality of these values:" \
+                                                                            ctest_run one-failed native
+row "skipped case and row"           ""    "1 0 2" ""                        ctest_run skips win64
+row "skipped case and row under CI"  true  "1 2 0" "1 skipped test(s) in [win64] win32_tests count as failed under CI" \
+                                                                            ctest_run skips win64
+row "crashed mid-suite, no XML"      ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run crashed win64
+row "crashed mid-suite, cut XML"     ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run cut-short win64
+row "failed with every case passed"  ""    "2 1 0" "unit_tests failed, with no failed case" ctest_run failed-without-case native
+row "passed without its XML"         ""    "0 1 0" "unit_tests wrote no results" ctest_run passed-without-results native
+row "every outcome of a plain row"   ""    "1 3 2" "[win64] scheduled_task_xml did not start: Unable to find executable" \
+                                                                            ctest_run every-outcome win64
+row "every outcome under CI"         true  "1 5 0" "[win64] KilledRunsOnWineFiles" ctest_run every-outcome win64
+row "no row"                         ""    "0 1 0" "[win64] ctest ran no test" ctest_run no-row win64
+row "no JUnit at all"                true  "0 1 0" "[native] ctest ran no test" ctest_run missing native
 # scripts/test: a stage's summary line.
 row "stage without skips"            ""    "9 0 0" ""                        count_stage_summary "9 passed, 0 failed" pe32
 row "stage with skips"               ""    "9 1 2" ""                        count_stage_summary "9 passed, 1 failed, 2 skipped" pe32

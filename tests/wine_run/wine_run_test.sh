@@ -2,28 +2,51 @@
 # cmake/wine-run, which starts every test program under Wine here: a program
 # that crashes fails its row at once, with the crash named, and is not left
 # to Wine's crash debugger, which held CTest's output open for minutes past
-# the row's own limit.
-#   wine_run_test.sh WINE_RUN CRASHING_PROGRAM
+# the row's own limit; a program that keeps printing outlives the limit, as a
+# long suite in one process must; one that falls silent is stopped at it.
+# The limit is wine-run's two minutes at a scale that makes it 3 s.
+#   wine_run_test.sh WINE_RUN TEST_PROGRAM
 set -uo pipefail
+source "$(dirname "$0")/../../scripts/time-scale.sh"
 wine_run=$1 program=$2
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
-started=$SECONDS
-status=0
-"$wine_run" "$program" >"$output" 2>&1 </dev/null || status=$?
-took=$((SECONDS - started))
-problems=()
-((status != 0)) || problems+=("it ended with status 0")
-grep -q "^wine-run: .*crashing_program.exe crashed: Unhandled page fault on read access to 0*0 " "$output" ||
-  problems+=("wine-run did not name the crash")
-if ((status == 124 || status == 137)) || grep -q "was still running after" "$output"; then
-  problems+=("it was stopped at wine-run's limit instead of ending at once")
-fi
-if ((${#problems[@]} > 0)); then
-  echo "FAILED: a crashing program under cmake/wine-run (status $status, $took s):"
-  printf '  %s\n' "${problems[@]}"
-  echo "its output:"
-  sed 's/^/  | /' "$output"
-  exit 1
-fi
-echo "a crash ended the row at once after $took s, named: $(grep '^wine-run:' "$output")"
+bad_rows=0
+
+# row NAME EXPECTED_STATUS WORDS ARGS...: EXPECTED_STATUS is "0", "124" or
+# "crash" (any other non-zero status); WORDS must be in wine-run's own line,
+# or with "-" no wine-run line may be said at all.
+row() {
+  local name=$1 expected=$2 words=$3 took status=0 problems=()
+  shift 3
+  local started=$SECONDS
+  # A guard that never stops the program fails the row here, at the test's
+  # own limit, instead of hanging it.
+  timeout --kill-after=5 "$(scaled 60)" env UPDATER_TEST_TIME_SCALE=0.025 "$wine_run" "$program" "$@" \
+    >"$output" 2>&1 </dev/null || status=$?
+  took=$((SECONDS - started))
+  case $expected in
+    crash) ((status != 0 && status != 124)) || problems+=("it ended with status $status") ;;
+    *) ((status == expected)) || problems+=("it ended with status $status, expected $expected") ;;
+  esac
+  if [[ $words == - ]]; then
+    ! grep -q '^wine-run:' "$output" || problems+=("wine-run said something")
+  else
+    grep -qF "$words" <(grep '^wine-run:' "$output") || problems+=("wine-run did not say \"$words\"")
+  fi
+  if ((${#problems[@]} > 0)); then
+    echo "FAILED $name (status $status, $took s):"
+    printf '  %s\n' "${problems[@]}"
+    echo "its output:"
+    sed 's/^/  | /' "$output"
+    bad_rows=$((bad_rows + 1))
+  else
+    echo "$name: status $status after $took s"
+  fi
+}
+
+#   name                          status words                                          arguments
+row "a crash ends it at once"     crash  "crashing_program.exe crashed: Unhandled page fault on read access to 0"
+row "talking past the limit"      0      -                                              talk 6
+row "silent past the limit"       124    "was silent for 3 s and was stopped"           hang
+((bad_rows == 0))

@@ -33,6 +33,16 @@ deliver() {
   printf '%s' "$delivered" >"$share/data.vor"
 }
 tidy() { workstation_clear; rm -rf "$prefix/drive_c/Delivery Share" "$scratch"; }
+
+# next_run_leaves BYTES WHAT: the next unattended run from the share leaves
+# BYTES as the installed configuration, and shows no box.
+next_run_leaves() {
+  local shown
+  shown=$( (cd "$share" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" "$share_windows\\Updater.exe" SILENT) |
+    tr -d '\r')
+  expect "$2, without a box" same "$1" "$tool_dir/instfire.ini"
+  expect "and shows nothing" test "$shown" = "exit code 0"
+}
 same() { cmp -s <(printf '%s' "$1") "$2"; }
 
 row_logon_script() {
@@ -92,10 +102,7 @@ row_publish() {
   expect "the commands' exit code is 0" grep -qx 'exit code 0' <<<"$shown"
   expect "data.vor on the share is the new file" same "$release" "$share/data.vor"
   expect "no data.vor.new is left on the share" test ! -e "$share/data.vor.new"
-  shown=$( (cd "$share" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" "$share_windows\\Updater.exe" SILENT) |
-    tr -d '\r')
-  expect "the next run installs it, without a box" same "$release" "$tool_dir/instfire.ini"
-  expect "and shows nothing" test "$shown" = "exit code 0"
+  next_run_leaves "$release" "the next run installs it"
   tidy
 }
 
@@ -111,10 +118,7 @@ row_rollback_by_hand() {
   shown=$(in_cmd "$scratch")
   expect "the commands' exit code is 0" grep -qx 'exit code 0' <<<"$shown"
   expect "instfire.ini is the old configuration" same "$old" "$tool_dir/instfire.ini"
-  shown=$( (cd "$share" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" "$share_windows\\Updater.exe" SILENT) |
-    tr -d '\r')
-  expect "the next run keeps it (up to date), without a box" same "$old" "$tool_dir/instfire.ini"
-  expect "and shows nothing" test "$shown" = "exit code 0"
+  next_run_leaves "$old" "the next run keeps it (up to date)"
   tidy
 }
 

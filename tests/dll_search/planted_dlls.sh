@@ -23,6 +23,7 @@
 #   default search. The name is always planted and always keeps Wine's order,
 #   so that neither the names nor the result depend on the timing.
 set -euo pipefail
+trap 'echo "FAILED: \"$BASH_COMMAND\" (line $LINENO) stopped the script with exit code $?"' ERR
 updater=$1 planted=$2 probe=$3
 export WIN64_BUILD=$4
 source "$(dirname "$0")/../package/whole_update.sh"
@@ -54,8 +55,10 @@ loaded_by_program() {
 
 echo "== a whole update, nothing planted"
 workstation_prepare
-baseline=$(WINEDEBUG=+pid,+loaddll run_update "$updater_path" "$delivery" 2>"$root/trace.txt")
-updated "$baseline" || { echo "FAILED: the run without planted DLLs is not a whole update"; exit 1; }
+# A run that could not be started or answered says so in its output, which
+# the checks below show: the script goes on to say what the run did.
+baseline=$(WINEDEBUG=+pid,+loaddll run_update "$updater_path" "$delivery" 2>"$root/trace.txt") || true
+why=$(updated "$baseline") || { echo "FAILED: the run without planted DLLs is not a whole update: $why"; exit 1; }
 # Names that Wine's own DLLs load late through a delayed import, whether or
 # not this run got that far.
 late=(msimg32)
@@ -112,7 +115,8 @@ for row in "program's folder|$program" "current directory|$delivery"; do
   done
   rm -f "$record"
   workstation_prepare
-  outcome=$(UPDATER_DLLOVERRIDES=$overrides run_update "$updater_path" "$delivery" 2>/dev/null)
+  outcome=$(UPDATER_DLLOVERRIDES=$overrides run_update "$updater_path" "$delivery" 2>"$root/run.err") ||
+    outcome+=" (it failed: $(tr -d '\r' <"$root/run.err" | tail -3 | tr '\n' ' '))"
   problems=""
   if [[ -s $record ]]; then problems+=" loaded: $(tr -d '\r' <"$record" | tr '\n' ' ')"; fi
   [[ $outcome == "$baseline" ]] || problems+=" the run showed: $outcome"

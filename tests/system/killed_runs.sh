@@ -125,10 +125,12 @@ arrange_files() {
   if (($2 != 0)); then as_wine cp "$scratch/v$2" "$delivery/data.vor"; fi
 }
 # One run from the delivery folder; with KIND and N, the server is killed at
-# the N-th call of that kind in the tool folder. True when it was killed there.
+# the N-th call of that kind in the tool folder. True when it was killed there;
+# otherwise `unreached` says what happened instead.
 run_updater() {  # [KIND N]
-  start_server || return 2
-  local pid strace_pid=
+  unreached=
+  start_server || { unreached="the Wine server did not start"; return 2; }
+  local pid strace_pid= status=0 state
   pid=$(server_pid)
   if [[ -n ${1:-} ]]; then
     strace -q -p "$pid" -o "$scratch/strace.log" -e trace=$calls -e inject="$1":error=EIO:signal=SIGKILL:when="$2" \
@@ -140,13 +142,26 @@ run_updater() {  # [KIND N]
     done
   fi
   (cd "$delivery" && timeout --kill-after=5 "$(scaled 120)" "${as_user[@]}" "$wine" "$UPDATER" SILENT \
-    >/dev/null 2>&1 </dev/null)
+    >/dev/null 2>&1 </dev/null) || status=$?
   [[ -n $strace_pid ]] || return 1
+  # A server killed at the call ends strace too, once strace has written the
+  # kill to its record: stopped before that, on a busy machine, it took a
+  # stop for a run that went through. A server still up means the run went
+  # through, and strace waits on it: that one is stopped at once.
+  state=$(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  if [[ $state =~ ^(Z|X|)$ ]]; then
+    for ((i = 0; i < process_end_tenths; i++)); do
+      kill -0 "$strace_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
   kill "$strace_pid" 2>/dev/null
   wait "$strace_pid" 2>/dev/null
-  # A killed server stays a zombie for as long as its parent lets it: only
-  # strace's own record tells.
-  grep -q "killed by SIGKILL" "$scratch/strace.log" || return 1
+  if ! grep -q "killed by SIGKILL" "$scratch/strace.log"; then
+    unreached="the run ended with status $status, the server $([[ $state =~ ^(Z|X|)$ ]] && echo gone || echo up),"
+    unreached+=" strace saw $(grep -cE '^[a-z0-9]+\(' "$scratch/strace.log") renames and deletes in the tool folder"
+    return 1
+  fi
   kill_prefix
   return 0
 }
@@ -215,13 +230,17 @@ if [[ -n ${KILLED_RUN_STOPS:-} ]]; then
   for stop in $KILLED_RUN_STOPS; do
     IFS=: read -r installed kind n <<<"$stop"
     for full in "${kinds[@]}"; do [[ ${full%%,*} == "$kind" ]] && kind=$full; done
-    stop_at "$installed" "$kind" "$n" || report "Stop$stop" "the run went through without reaching $stop"
+    stop_at "$installed" "$kind" "$n" || report "Stop$stop" "the run went through without reaching $stop: $unreached"
   done
 else
   # Every rename and delete in turn, with a configuration installed and without.
   for installed in 3 0; do
     for kind in "${kinds[@]}"; do
-      for ((n = 1; ; n++)); do stop_at "$installed" "$kind" "$n" || break; done
+      for ((n = 1; ; n++)); do
+        stop_at "$installed" "$kind" "$n" && continue
+        echo "-- installed $installed, ${kind%%,*} $n not reached: $unreached"
+        break
+      done
     done
   done
 fi

@@ -88,19 +88,27 @@ start_server() {
   echo "the Wine server of $WINEPREFIX did not start" >&2
   return 1
 }
+# Whether a process has ended: gone, or a zombie that its parent has not
+# reaped yet.
+ended() {  # PID
+  [[ $(awk '/^State:/ { print $2 }' "/proc/$1/status" 2>/dev/null) =~ ^(Z|X|)$ ]]
+}
+# Waits, within the limit for a process to go, until it has ended.
+await_end() {  # PID
+  local i
+  for ((i = 0; i < process_end_tenths; i++)); do
+    ended "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Every process Wine runs in this prefix, the server included, in one kill:
 # those of Wine's user whose environment names the prefix.
 kill_prefix() {
   local pids pid
   mapfile -t pids < <(prefix_pids)
   ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
-  # Gone, or a zombie that its parent has not reaped yet.
-  for pid in "${pids[@]}"; do
-    for ((i = 0; i < process_end_tenths; i++)); do
-      [[ $(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) =~ ^(Z|X|)$ ]] && break
-      sleep 0.1
-    done
-  done
+  for pid in "${pids[@]}"; do await_end "$pid"; done
 }
 
 # The workstation: a ZEMO platform, the stand-in registered as the tool, and
@@ -130,7 +138,7 @@ arrange_files() {
 run_updater() {  # [KIND N]
   unreached=
   start_server || { unreached="the Wine server did not start"; return 2; }
-  local pid strace_pid= status=0 state
+  local pid strace_pid= status=0 server=up
   pid=$(server_pid)
   if [[ -n ${1:-} ]]; then
     strace -q -p "$pid" -o "$scratch/strace.log" -e trace=$calls -e inject="$1":error=EIO:signal=SIGKILL:when="$2" \
@@ -148,17 +156,14 @@ run_updater() {  # [KIND N]
   # kill to its record: stopped before that, on a busy machine, it took a
   # stop for a run that went through. A server still up means the run went
   # through, and strace waits on it: that one is stopped at once.
-  state=$(awk '/^State:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-  if [[ $state =~ ^(Z|X|)$ ]]; then
-    for ((i = 0; i < process_end_tenths; i++)); do
-      kill -0 "$strace_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+  if ended "$pid"; then
+    server=gone
+    await_end "$strace_pid"
   fi
   kill "$strace_pid" 2>/dev/null
   wait "$strace_pid" 2>/dev/null
   if ! grep -q "killed by SIGKILL" "$scratch/strace.log"; then
-    unreached="the run ended with status $status, the server $([[ $state =~ ^(Z|X|)$ ]] && echo gone || echo up),"
+    unreached="the run ended with status $status, the server $server,"
     unreached+=" strace saw $(grep -cE '^[a-z0-9]+\(' "$scratch/strace.log") renames and deletes in the tool folder"
     return 1
   fi

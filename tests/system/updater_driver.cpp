@@ -61,6 +61,14 @@ void AnswerNewBoxes(DWORD processId, std::set<HWND>& answered, std::vector<Box>&
   }
 }
 
+// How long the driver waits on a run between two looks for its boxes. Each
+// look is a round of calls to the Wine server, taken from the run it
+// watches: at 5 ms the looks cost the emulated PC's system tests an eighth
+// of their time. A box is still read and answered within a few hundredths of
+// a second of appearing, far within every limit and long before the
+// stand-in tool, which outlasts the updater's boxes, ends.
+constexpr DWORD kLookIntervalMs = 25;
+
 // A run still going at its limit is ended, and given a moment to go.
 void StopAtTheLimit(HANDLE process) {
   TerminateProcess(process, 99);
@@ -124,7 +132,7 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   const PROCESS_INFORMATION& process = updater.get();
   std::set<HWND> answered;
   for (;;) {
-    const DWORD waited = WaitForSingleObject(process.hProcess, 5);
+    const DWORD waited = WaitForSingleObject(process.hProcess, kLookIntervalMs);
     AnswerNewBoxes(process.dwProcessId, answered, outcome.boxes, answer);
     if (waited == WAIT_OBJECT_0) {
       outcome.ended = true;
@@ -169,7 +177,7 @@ std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, c
     for (int i = 0; i < count; ++i) {
       const PROCESS_INFORMATION& process = updaters[i].get();
       if (process.hProcess == nullptr || outcomes[i].ended) continue;
-      const DWORD waited = WaitForSingleObject(process.hProcess, 5);
+      const DWORD waited = WaitForSingleObject(process.hProcess, kLookIntervalMs);
       AnswerNewBoxes(process.dwProcessId, answered[i], outcomes[i].boxes);
       if (waited == WAIT_OBJECT_0) {
         outcomes[i].ended = true;

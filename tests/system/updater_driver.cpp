@@ -61,12 +61,15 @@ void AnswerNewBoxes(DWORD processId, std::set<HWND>& answered, std::vector<Box>&
   }
 }
 
-// How long the driver waits on a run between two looks for its boxes. Each
-// look is a round of calls to the Wine server, taken from the run it
+// The pace of the driver's looks for a run's boxes: between two looks it
+// waits on the run, and the wait ends early when the run ends. A pace, not a
+// limit: nothing fails when a busy machine makes a look late, so it is not
+// scaled; the limits are (kRunLimitMs and the others, through ScaledMs).
+// Each look is a round of calls to the Wine server, taken from the run it
 // watches: at 5 ms the looks cost the emulated PC's system tests an eighth
 // of their time. A box is still read and answered within a few hundredths of
-// a second of appearing, far within every limit and long before the
-// stand-in tool, which outlasts the updater's boxes, ends.
+// a second of appearing, long before the stand-in tool, which outlasts the
+// updater's boxes, ends.
 constexpr DWORD kLookIntervalMs = 25;
 
 // A run still going at its limit is ended, and given a moment to go.

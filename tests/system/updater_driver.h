@@ -33,7 +33,7 @@ struct Outcome {
 // with its error code, or the time limit reached; empty when it ended.
 std::string Unfinished(const Outcome& outcome);
 
-// Every wait of the system tests goes through ScaledMs (time_scale.h): a
+// Every limit of the system tests goes through ScaledMs (time_scale.h): a
 // slower machine, such as an emulated PC, scales them all at once.
 constexpr DWORD kRunLimitMs = 20000;  // one whole run of Updater.exe
 constexpr DWORD kKillWaitMs = 5000;   // for a process killed at its limit to go

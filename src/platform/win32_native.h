@@ -49,6 +49,9 @@ typedef intptr_t(WINAPI* FARPROC)();
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_DISK_FULL 112L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_FILE_READ_ONLY 6009L
 #define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
 #define ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 1177L
 
@@ -167,6 +170,10 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude, LPVOID reserved);
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 DWORD GetLastError();
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     void* arguments);
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation);

@@ -15,47 +15,60 @@ void RemoveLeftover(const AnsiString& path) {
 // The copy's bytes reach the disk before the copy takes the configuration's
 // place: a power cut just after the replacement must not leave a file whose
 // name is in place and whose contents never were written.
-bool FlushToDisk(const AnsiString& path) {
+Win32Result FlushToDisk(const AnsiString& path) {
   const unique_hfile file(
       CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file && FlushFileBuffers(file.get()) != FALSE;
+  if (!file || !FlushFileBuffers(file.get())) return {GetLastError()};
+  return {};
 }
 
-bool PutInPlace(const AnsiString& workFile, const AnsiString& target, const AnsiString& backupFile, bool targetExists) {
+Win32Result CopyToWorkFile(const AnsiString& source, const AnsiString& workFile) {
+  if (!CopyFileA(source.c_str(), workFile.c_str(), FALSE)) return {GetLastError()};
+  return {};
+}
+
+Win32Result PutInPlace(const AnsiString& workFile, const AnsiString& target, const AnsiString& backupFile,
+                       bool targetExists) {
   // Nothing installed yet: no rights or marks to keep, and a configuration
   // that appeared meanwhile is not overwritten.
-  if (!targetExists) return MoveFileExA(workFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  if (!targetExists) {
+    if (MoveFileExA(workFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    return {GetLastError()};
+  }
   // With a backup name, every documented failure leaves both files under
   // names we know: without one, ERROR_UNABLE_TO_MOVE_REPLACEMENT leaves the
   // old configuration gone.
-  if (ReplaceFileA(target.c_str(), workFile.c_str(), backupFile.c_str(), 0, nullptr, nullptr)) return true;
+  if (ReplaceFileA(target.c_str(), workFile.c_str(), backupFile.c_str(), 0, nullptr, nullptr)) return {};
+  const DWORD error = GetLastError();
   // The old configuration already went to the backup name and the new one
   // could not follow: the old one goes back. Should that fail too, the backup
   // is the one copy left and stays.
-  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
     MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
   }
-  return false;
+  return {error};
 }
 
 }  // namespace
 
-bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
-                  const AnsiString& backupFile) {
+Win32Result InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                         const AnsiString& backupFile) {
   const DWORD targetAttributes = GetFileAttributesA(target.c_str());
   const bool targetExists = targetAttributes != INVALID_FILE_ATTRIBUTES;
   RemoveLeftover(workFile);
   // Admins freeze a configuration by marking it read-only; a folder in its
-  // place is never moved.
-  if (targetExists && (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) return false;
+  // place is never moved. Both refusals are named as Windows names them.
+  if (targetExists && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ERROR_ACCESS_DENIED};
+  if (targetExists && (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) return {ERROR_FILE_READ_ONLY};
 
   // A backup left beside a whole configuration is of no use; one left where
   // the configuration is missing may be the only copy of it, and stays until
   // a whole configuration is in place.
   if (targetExists) RemoveLeftover(backupFile);
 
-  const bool installed = CopyFileA(source.c_str(), workFile.c_str(), FALSE) != FALSE && FlushToDisk(workFile) &&
-                         PutInPlace(workFile, target, backupFile, targetExists);
+  Win32Result installed = CopyToWorkFile(source, workFile);
+  if (installed) installed = FlushToDisk(workFile);
+  if (installed) installed = PutInPlace(workFile, target, backupFile, targetExists);
   RemoveLeftover(workFile);
   if (installed) RemoveLeftover(backupFile);
   return installed;
@@ -93,10 +106,12 @@ Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& wor
 
   // Killed between the two renames of the replacement: the old configuration
   // goes back to its name, never over one that appeared meanwhile.
-  const bool putBack =
-      found.LoneBackup() && MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  DWORD putBackError = ERROR_SUCCESS;
+  if (found.LoneBackup() && !MoveFileExA(backupFile.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    putBackError = GetLastError();
+  }
   if (found.workFileLeft) RemoveLeftover(workFile);
-  if (found.LoneBackup() && !putBack) return {Settled::BackupKept, backupFile};
+  if (putBackError != ERROR_SUCCESS) return {Settled::BackupKept, backupFile, putBackError};
   if (found.BackupBesideTarget()) RemoveLeftover(backupFile);
   return {};
 }

@@ -7,16 +7,18 @@
 #pragma once
 
 #include "classlib/AnsiString.h"
+#include "update/system_reason.h"
 
 // Copies source to workFile (in target's folder, so on its drive), flushes it
 // to disk, then puts it in place of target in one step that keeps target's
 // security descriptor and attributes (ReplaceFileA, with backupFile as the
 // name the old configuration passes through). A read-only target is one an
 // admin froze and is refused. The work file never outlives the call; the
-// backup only when it is the one copy of the old configuration left. True
-// when target now holds the source's content.
-bool InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
-                  const AnsiString& backupFile);
+// backup only when it is the one copy of the old configuration left.
+// Succeeds when target now holds the source's content; else Windows' error
+// for the step that failed (ERROR_FILE_READ_ONLY for a frozen target).
+Win32Result InstallWhole(const AnsiString& source, const AnsiString& target, const AnsiString& workFile,
+                         const AnsiString& backupFile);
 
 // What an interrupted install can leave beside the configuration, settled
 // before anything reads it. A run killed between the two renames of the
@@ -31,6 +33,7 @@ struct Settled {
   };
   Outcome outcome = Clear;
   AnsiString path;
+  DWORD error = ERROR_SUCCESS;  // BackupKept: why the backup could not go back
 };
 Settled SettleInterruptedInstall(const AnsiString& target, const AnsiString& workFile, const AnsiString& backupFile);
 

@@ -24,6 +24,7 @@ inline constexpr const char* QuietWord = "SILENT";
 inline constexpr const char* NotRegisteredNotice = "PC Configuration Error";
 inline constexpr const char* FinishedNotice = "Update Firewall finished";
 inline constexpr const char* NoticeCaption = "Information";
+inline constexpr const char* StagingFailed = "The delivered configuration .\\data.vor could not be staged as ";
 inline constexpr const char* InstallFailed = "The firewall configuration could not be installed to ";
 inline constexpr const char* StartFailed = "The firewall tool could not be started: ";
 inline constexpr const char* FolderInTheWay = "A folder is in the way: ";

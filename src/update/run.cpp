@@ -11,6 +11,7 @@
 #include "update/registry_lookups.h"
 #include "update/run_guard.h"
 #include "update/staging.h"
+#include "update/system_reason.h"
 #include "update/version_stamps.h"
 
 bool IsQuietMode(const AnsiString& commandLineTail) {
@@ -39,7 +40,7 @@ void Update(const AnsiString& commandLineTail) {
   // nothing had been delivered, touching nothing.
   if (!guard->Taken()) return;
 
-  const bool staged = CopyReplacing(Literal::DeliveredConfiguration, Literal::StagingFile);
+  const Win32Result staged = CopyReplacing(Literal::DeliveredConfiguration, Literal::StagingFile);
   ResetAttributes(Literal::StagingFile);
 
   const AnsiString toolCommandLine = ReadCurrentUserString(Literal::AutostartKey, Literal::FirewallValue);
@@ -61,16 +62,22 @@ void Update(const AnsiString& commandLineTail) {
   if (settled.outcome != Settled::Clear) {
     DeleteStagingFile(Literal::StagingFile);
     guard.reset();
+    // A folder in the way is no failed call: the sentence is its own reason.
     throw Exception(Literal::InstallFailed + installedConfiguration + "\r\n" +
-                    (settled.outcome == Settled::FolderInTheWay ? Literal::FolderInTheWay : Literal::BackupKept) +
-                    settled.path);
+                    (settled.outcome == Settled::FolderInTheWay
+                         ? Literal::FolderInTheWay + settled.path
+                         : WithSystemReason(Literal::BackupKept + settled.path, settled.error)));
   }
 
-  // Whatever sits at the staging path when nothing was delivered this run is
-  // a leftover or a stranger's file: never install it.
+  // Whatever sits at the staging path when nothing was staged this run is a
+  // leftover or a stranger's file: never install it. Only a delivery that is
+  // not there at all is nothing to do; one that is there and could not be
+  // staged (a refused right, the old file not replaceable, a full drive) is a
+  // failure, or every run of this account would end in silence.
   if (!staged) {
     DeleteStagingFile(Literal::StagingFile);
-    return;
+    if (staged.error == ERROR_FILE_NOT_FOUND || staged.error == ERROR_PATH_NOT_FOUND) return;
+    throw Exception(WithSystemReason(Literal::StagingFailed + AnsiString(Literal::StagingFile), staged.error));
   }
 
   const int32_t installedVersion = ReadVersionStamp(installedConfiguration);
@@ -80,16 +87,19 @@ void Update(const AnsiString& commandLineTail) {
     return;
   }
 
-  const bool installed = InstallWhole(Literal::StagingFile, installedConfiguration, workFile, backupFile);
+  const Win32Result installed = InstallWhole(Literal::StagingFile, installedConfiguration, workFile, backupFile);
   DeleteStagingFile(Literal::StagingFile);
   guard.reset();
-  const bool started = RunAndWait(toolCommandLine, toolDirectory);
+  const Win32Result started = RunAndWait(toolCommandLine, toolDirectory);
 
   // A failed install or start is never announced as a finished update.
   if (!installed || !started) {
     AnsiString failure;
-    if (!installed) failure = Literal::InstallFailed + installedConfiguration;
-    if (!started) failure += (failure.IsEmpty() ? "" : "\r\n") + AnsiString(Literal::StartFailed) + toolCommandLine;
+    if (!installed) failure = WithSystemReason(Literal::InstallFailed + installedConfiguration, installed.error);
+    if (!started) {
+      failure +=
+          (failure.IsEmpty() ? "" : "\r\n") + WithSystemReason(Literal::StartFailed + toolCommandLine, started.error);
+    }
     throw Exception(failure);
   }
   if (!IsQuietMode(commandLineTail)) ShowInformation(Literal::FinishedNotice);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "classlib/AnsiString.h"
+#include "update/system_reason.h"
 
-// CopyFileA, replacing an existing target. True when the copy was made.
-bool CopyReplacing(const AnsiString& source, const AnsiString& target);
+// CopyFileA, replacing an existing target: the copy made, or Windows' error.
+Win32Result CopyReplacing(const AnsiString& source, const AnsiString& target);
 // SetFileAttributesA to FILE_ATTRIBUTE_NORMAL: no read-only or hidden mark left.
 void ResetAttributes(const AnsiString& path);
 void DeleteStagingFile(const AnsiString& path);
 // Starts commandLine in workingDirectory and waits, with no time limit, until
-// it has ended. False at once when it could not be started.
-bool RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory);
+// it has ended. Windows' error at once when it could not be started.
+Win32Result RunAndWait(const AnsiString& commandLine, const AnsiString& workingDirectory);

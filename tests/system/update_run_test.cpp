@@ -49,13 +49,32 @@ const char* const kToolOnSmallDrive = "F:\\APP\\FIREWALL";
 
 struct Notice {
   const char* caption;
-  const char* text;
+  std::string text;
 };
 const Notice kNotRegistered{"Information", "PC Configuration Error"};
 const Notice kFinished{"Information", "Update Firewall finished"};
 // The failure display: captioned with the application title, a full stop
 // added to a message that ends above it.
-Notice Failure(const char* text) { return {"Updater", text}; }
+Notice Failure(std::string text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return {"Updater", text};
+}
+// The program's sentence, then what the system says of error, in its own
+// words: the helpdesk's cause.
+std::string Reasoned(const std::string& sentence, DWORD error) {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+  return sentence + ": " + (length > 0 ? std::string(text, length) : "error " + std::to_string(error));
+}
+const std::string kNotInstalledOnC =
+    "The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini";
+const std::string kNotInstalledOnE =
+    "The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini";
+const std::string kNotInstalledOnF =
+    "The firewall configuration could not be installed to F:\\APP\\FIREWALL\\instfire.ini";
+const std::string kNotStaged = "The delivered configuration .\\data.vor could not be staged as C:\\data.ini";
 
 // Unchanged: what was installed before; Backup: what a killed run left under
 // the backup name, put back.
@@ -243,7 +262,7 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV5,
      .held = Held::Installed,
      .toolStarted = true,
-     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_SHARING_VIOLATION))}},
     {.name = "InstallCopyFailsQuiet",
      .tail = "SILENT",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
@@ -252,7 +271,7 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV5,
      .held = Held::Installed,
      .toolStarted = true,
-     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_SHARING_VIOLATION))}},
     // Windows refuses to replace a read-only configuration: reported, nothing
     // replaced, the tool started all the same.
     {.name = "InstalledReadOnly",
@@ -262,7 +281,7 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV5,
      .installedAttributes = FILE_ATTRIBUTE_READONLY,
      .toolStarted = true,
-     .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_FILE_READ_ONLY))}},
     {.name = "ToolCannotStart",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe -q",
      .toolDirectory = kToolOnC,
@@ -270,18 +289,21 @@ const Scenario kScenarios[] = {
      .installed = kInstalledV1,
      .delivered = kDeliveredV5,
      .installedAfter = Installed::Delivered,
-     .boxes = {Failure("The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+     .boxes = {Failure(Reasoned("The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe -q",
+                                ERROR_FILE_NOT_FOUND))}},
     {.name = "ToolDirectoryMissing",
      .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
      .delivered = kDeliveredV5,
-     .boxes = {Failure("The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini\r\n"
-                       "The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnE, ERROR_PATH_NOT_FOUND) + "\r\n" +
+                       Reasoned("The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q",
+                                ERROR_FILE_NOT_FOUND))}},
     {.name = "ToolDirectoryMissingQuiet",
      .tail = "SILENT",
      .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
      .delivered = kDeliveredV5,
-     .boxes = {Failure("The firewall configuration could not be installed to E:\\APP\\FIREWALL\\instfire.ini\r\n"
-                       "The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnE, ERROR_PATH_NOT_FOUND) + "\r\n" +
+                       Reasoned("The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q",
+                                ERROR_FILE_NOT_FOUND))}},
     // The configuration is replaced whole or not at all. A full tool drive
     // keeps the old one byte for byte and reports it; so does one with room
     // for the new file in place of the old but not beside it.
@@ -293,7 +315,7 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV4Rules720.c_str(),
      .room = Room::None,
      .toolStarted = true,
-     .boxes = {Failure("The firewall configuration could not be installed to F:\\APP\\FIREWALL\\instfire.ini.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnF, ERROR_DISK_FULL))}},
     {.name = "ToolDriveWithoutRoomForBoth",
      .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
      .toolDirectory = kToolOnSmallDrive,
@@ -301,7 +323,7 @@ const Scenario kScenarios[] = {
      .delivered = kDeliveredV4Rules720.c_str(),
      .room = Room::DeliveredButNotBoth,
      .toolStarted = true,
-     .boxes = {Failure("The firewall configuration could not be installed to F:\\APP\\FIREWALL\\instfire.ini.")}},
+     .boxes = {Failure(Reasoned(kNotInstalledOnF, ERROR_DISK_FULL))}},
     // With room enough the same files make a whole update on that drive.
     {.name = "ToolDriveWithRoom",
      .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
@@ -311,13 +333,15 @@ const Scenario kScenarios[] = {
      .installedAfter = Installed::Delivered,
      .toolStarted = true,
      .boxes = {kFinished}},
-    // The delivery held open elsewhere cannot be staged: nothing installed, nothing shown.
+    // The delivery held open elsewhere cannot be staged: nothing installed, and
+    // the failure display says why.
     {.name = "DeliveredHeldOpen",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .delivered = kDeliveredV5,
-     .held = Held::Delivered},
+     .held = Held::Delivered,
+     .boxes = {Failure(Reasoned(kNotStaged, ERROR_SHARING_VIOLATION))}},
     // A work file left by a killed run is overwritten, never installed as it stands.
     {.name = "StaleWorkFile",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
@@ -355,15 +379,17 @@ const Scenario kScenarios[] = {
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .staleStaging = kStaleV99},
-    // A read-only leftover refuses the staging copy: the delivery counts as
-    // missing, the leftover goes and nothing is installed.
+    // A read-only leftover refuses the staging copy: the failure display says
+    // why, the leftover goes, so that the next run stages, and nothing is
+    // installed.
     {.name = "StaleStagingFileReadOnly",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
      .toolDirectory = kToolOnC,
      .installed = kInstalledV1,
      .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
-     .staleStagingAttributes = FILE_ATTRIBUTE_READONLY},
+     .staleStagingAttributes = FILE_ATTRIBUTE_READONLY,
+     .boxes = {Failure(Reasoned(kNotStaged, ERROR_ACCESS_DENIED))}},
 
     // Killed between the two renames of a replacement: the old configuration
     // comes back from the backup name before anything is compared, so an

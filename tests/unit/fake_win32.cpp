@@ -461,6 +461,32 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
 
 DWORD GetLastError() { return state.lastError; }
 
+// Windows' English texts, with the line break they end with; none for a code
+// the table lacks, as for a code the system has no text for.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
+                     void* arguments) {
+  PauseAllocationFailures pause;
+  if (flags != (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS) || source != nullptr || languageId != 0 ||
+      arguments != nullptr || Missing(buffer, "FormatMessageA", "buffer")) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  static const std::map<DWORD, std::string> kTexts = {
+      {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+      {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+      {ERROR_ACCESS_DENIED, "Access is denied."},
+      {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
+      {ERROR_DISK_FULL, "There is not enough space on the disk."},
+      {ERROR_FILE_READ_ONLY, "The specified file is read only."},
+  };
+  const auto text = kTexts.find(messageId);
+  if (text == kTexts.end()) return Fail(317);  // ERROR_MR_MID_NOT_FOUND
+  const std::string line = text->second + "\r\n";
+  if (line.size() + 1 > size) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::copy(line.begin(), line.end(), buffer);
+  buffer[line.size()] = '\0';
+  return static_cast<DWORD>(line.size());
+}
+
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
                     LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation) {
@@ -484,7 +510,7 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES
   state.processRecordZeroOnEntry = processInformation->hProcess == nullptr && processInformation->hThread == nullptr &&
                                    processInformation->dwProcessId == 0 && processInformation->dwThreadId == 0;
   if (state.overwriteCommandLine && commandLine != nullptr && commandLine[0] != '\0') commandLine[0] = '#';
-  if (state.startFails) return FALSE;
+  if (state.startFails) return Fail(ERROR_FILE_NOT_FOUND);
   processInformation->hProcess = kProcessHandle;
   processInformation->hThread = kThreadHandle;
   state.openObjects += 2;

@@ -34,91 +34,107 @@ struct InstallCase {
   const char* name;
   Files before;                          // besides the staging file
   std::map<std::string, DWORD> failing;  // Win32 call -> the error it fails with
-  bool installed;                        // the result
+  DWORD error;                           // ERROR_SUCCESS, or the error the run names
   Files after;                           // besides the staging file, which the install leaves
   friend void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const InstallCase kCases[] = {
-    {"Replaced", {{kInstalled, kOld}}, {}, true, {{kInstalled, kDelivered}}},
-    {"NothingInstalledYet", {}, {}, true, {{kInstalled, kDelivered}}},
+    {"Replaced", {{kInstalled, kOld}}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
+    {"NothingInstalledYet", {}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
     // A hidden configuration is replaced and stays hidden; a read-only one is
     // frozen by its admin and left alone.
     {"HiddenStaysHidden",
      {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
      {},
-     true,
+     ERROR_SUCCESS,
      {{kInstalled, With(kDelivered, FILE_ATTRIBUTE_HIDDEN)}}},
     {"ReadOnlyIsRefused",
      {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}},
      {},
-     false,
+     ERROR_FILE_READ_ONLY,
      {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
     // A full drive cuts the copy to the work file short.
-    {"CopyToWorkFileFails", {{kInstalled, kOld}}, {{"CopyFileA", ERROR_DISK_FULL}}, false, {{kInstalled, kOld}}},
-    {"CopyFailsWithNothingInstalled", {}, {{"CopyFileA", ERROR_DISK_FULL}}, false, {}},
+    {"CopyToWorkFileFails",
+     {{kInstalled, kOld}},
+     {{"CopyFileA", ERROR_DISK_FULL}},
+     ERROR_DISK_FULL,
+     {{kInstalled, kOld}}},
+    {"CopyFailsWithNothingInstalled", {}, {{"CopyFileA", ERROR_DISK_FULL}}, ERROR_DISK_FULL, {}},
     {"WorkFileCannotBeOpenedToFlush",
      {{kInstalled, kOld}},
      {{"CreateFileA", ERROR_SHARING_VIOLATION}},
-     false,
+     ERROR_SHARING_VIOLATION,
      {{kInstalled, kOld}}},
-    {"FlushFails", {{kInstalled, kOld}}, {{"FlushFileBuffers", ERROR_DISK_FULL}}, false, {{kInstalled, kOld}}},
+    {"FlushFails",
+     {{kInstalled, kOld}},
+     {{"FlushFileBuffers", ERROR_DISK_FULL}},
+     ERROR_DISK_FULL,
+     {{kInstalled, kOld}}},
     // The tool holds its configuration open, shared with nobody.
     {"ReplacementRefused",
      {{kInstalled, kOld}},
      {{"ReplaceFileA", ERROR_SHARING_VIOLATION}},
-     false,
+     ERROR_SHARING_VIOLATION,
      {{kInstalled, kOld}}},
     {"ReplacementNotMoved",
      {{kInstalled, kOld}},
      {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT}},
-     false,
+     ERROR_UNABLE_TO_MOVE_REPLACEMENT,
      {{kInstalled, kOld}}},
     // The old configuration went to the backup name: it comes back.
     {"ReplacementNotMovedOldMovedAside",
      {{kInstalled, kOld}},
      {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}},
-     false,
+     ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
      {{kInstalled, kOld}}},
     // ... unless it cannot: then the backup is the one copy and stays.
     {"OldMovedAsideAndCannotComeBack",
      {{kInstalled, kOld}},
      {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}, {"MoveFileExA", ERROR_ACCESS_DENIED}},
-     false,
+     ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
      {{kBackup, kOld}}},
-    {"MoveIntoPlaceFails", {}, {{"MoveFileExA", ERROR_ACCESS_DENIED}}, false, {}},
+    {"MoveIntoPlaceFails", {}, {{"MoveFileExA", ERROR_ACCESS_DENIED}}, ERROR_ACCESS_DENIED, {}},
     // What a killed run left is never installed as it stands, whatever its marks.
-    {"LeftoverWorkFileOverwritten", {{kInstalled, kOld}, {kWork, kLeftover}}, {}, true, {{kInstalled, kDelivered}}},
+    {"LeftoverWorkFileOverwritten",
+     {{kInstalled, kOld}, {kWork, kLeftover}},
+     {},
+     ERROR_SUCCESS,
+     {{kInstalled, kDelivered}}},
     {"ReadOnlyLeftoverWorkFileOverwritten",
      {{kInstalled, kOld}, {kWork, With(kLeftover, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
      {},
-     true,
+     ERROR_SUCCESS,
      {{kInstalled, kDelivered}}},
     {"LeftoverWorkFileNotInstalledWhenTheCopyFails",
      {{kInstalled, kOld}, {kWork, kLeftover}},
      {{"CopyFileA", ERROR_DISK_FULL}},
-     false,
+     ERROR_DISK_FULL,
      {{kInstalled, kOld}}},
     {"LeftoverBackupBesideAWholeConfigurationGoes",
      {{kInstalled, kOld}, {kBackup, With(kLeftover, FILE_ATTRIBUTE_READONLY)}},
      {},
-     true,
+     ERROR_SUCCESS,
      {{kInstalled, kDelivered}}},
     // Where the configuration is missing, a backup may be the only copy of it:
     // it goes only once a whole configuration is in place.
-    {"BackupKeptWhileTheOnlyCopy", {{kBackup, kOld}}, {{"CopyFileA", ERROR_DISK_FULL}}, false, {{kBackup, kOld}}},
-    {"BackupGoesOnceInstalled", {{kBackup, kOld}}, {}, true, {{kInstalled, kDelivered}}},
+    {"BackupKeptWhileTheOnlyCopy",
+     {{kBackup, kOld}},
+     {{"CopyFileA", ERROR_DISK_FULL}},
+     ERROR_DISK_FULL,
+     {{kBackup, kOld}}},
+    {"BackupGoesOnceInstalled", {{kBackup, kOld}}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
     // A read-only configuration is refused without a copy, and a leftover
     // work file still does not outlive the call.
     {"ReadOnlyWithLeftoverWorkFile",
      {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}},
      {},
-     false,
+     ERROR_FILE_READ_ONLY,
      {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
     {"FolderWhereTheConfigurationBelongs",
      {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}},
      {},
-     false,
+     ERROR_ACCESS_DENIED,
      {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}}},
 };
 
@@ -136,7 +152,7 @@ TEST_P(Install, LeavesTheOldConfigurationOrTheNewOneWhole) {
   Fake().files[kStaging] = kDelivered;
   Fake().failing = c.failing;
 
-  EXPECT_EQ(InstallWhole(kStaging, kInstalled, kWork, kBackup), c.installed);
+  EXPECT_EQ(InstallWhole(kStaging, kInstalled, kWork, kBackup).error, c.error);
 
   Files expected = c.after;
   expected[kStaging] = kDelivered;

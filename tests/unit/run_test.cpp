@@ -64,6 +64,10 @@ const std::string kNotRegistered = Notice("PC Configuration Error");
 const std::string kInstallFailed =
     "The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini";
 const std::string kStartFailed = "The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe";
+const std::string kStagingFailed = "The delivered configuration .\\data.vor could not be staged as C:\\data.ini";
+// Windows' texts, after the program's sentence.
+const std::string kReadOnly = ": The specified file is read only.";
+const std::string kNoProgram = ": The system cannot find the file specified.";
 const std::string kStarted = "C:\\APP\\FIREWALL\\Firewall.exe in C:\\APP\\FIREWALL\\";
 
 const Log kGuarded = {"guard taken", "guard let go"};
@@ -217,8 +221,33 @@ const RunRow kRows[] = {
        Put(Path::Staging, Configuration(9));
      },
      {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
-    {"HiddenStagingFileRefusesTheCopy", "", [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
-     kUpToDate},
+    // A delivery that is there and cannot be staged is a failure, in quiet
+    // mode too, with Windows' reason; what the copy left is removed, never
+    // installed.
+    {"HiddenStagingFileRefusesTheCopy",
+     "",
+     [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+      {},
+      {Failure(kStagingFailed + ": Access is denied.")},
+      "",
+      kGuardedThenBox}},
+    {"FullDriveCutsTheStagingCopy",
+     "SILENT",
+     [] { Fake().failing["CopyFileA"] = ERROR_DISK_FULL; },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+      {},
+      {Failure(kStagingFailed + ": There is not enough space on the disk.")},
+      "",
+      kGuardedThenBox}},
+    {"DeliveryHeldOpenByItsWriter",
+     "SILENT",
+     [] { Fake().failing["CopyFileA"] = ERROR_SHARING_VIOLATION; },
+     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+      {},
+      {Failure(kStagingFailed + ": The process cannot access the file because it is being used by another process.")},
+      "",
+      kGuardedThenBox}},
 
     // A failed install or start is reported, never announced as finished.
     {"ReadOnlyConfigurationIsNotReplaced",
@@ -226,13 +255,13 @@ const RunRow kRows[] = {
      [] { Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)); },
      {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
       {},
-      {Failure(kInstallFailed + ".")},
+      {Failure(kInstallFailed + kReadOnly)},
       kStarted,
       kToolRunThenBox}},
     {"StartFails",
      "",
      [] { Fake().startFails = true; },
-     {kUpdated, {}, {Failure(kStartFailed + ".")}, kStarted, kGuardedThenBox}},
+     {kUpdated, {}, {Failure(kStartFailed + kNoProgram)}, kStarted, kGuardedThenBox}},
     {"InstallAndStartFail",
      "",
      [] {
@@ -241,7 +270,7 @@ const RunRow kRows[] = {
      },
      {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
       {},
-      {Failure(kInstallFailed + "\r\n" + kStartFailed + ".")},
+      {Failure(kInstallFailed + kReadOnly + "\r\n" + kStartFailed + kNoProgram)},
       kStarted,
       kGuardedThenBox}},
 
@@ -273,7 +302,7 @@ const RunRow kRows[] = {
      {{{Path::Backup, Configuration(1)}},
       {},
       {Failure(kInstallFailed + "\r\nThe previous configuration could not be put back in place; its only copy is "
-                                "C:\\APP\\FIREWALL\\instfire.bak.")},
+                                "C:\\APP\\FIREWALL\\instfire.bak: Access is denied.")},
       "",
       kGuardedThenBox}},
 

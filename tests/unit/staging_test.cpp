@@ -21,8 +21,8 @@ FakeFile Marked(FakeFile file, DWORD attributes) {
 struct FileCase {
   const char* name;
   Files before;
-  std::function<bool()> operation;
-  bool result;
+  std::function<DWORD()> operation;  // Windows' error, ERROR_SUCCESS when it went through
+  DWORD result;
   Files after;
   friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -30,35 +30,35 @@ struct FileCase {
 const FileCase kFileOperations[] = {
     {"CopyReplacesTheTarget",
      {{".\\data.vor", kDelivered}, {"C:\\data.ini", kStale}},
-     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini"); },
-     true,
+     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
+     ERROR_SUCCESS,
      {{".\\data.vor", kDelivered}, {"C:\\data.ini", kDelivered}}},
     {"CopyOfNothingIsRefused",
      {{"C:\\data.ini", kStale}},
-     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini"); },
-     false,
+     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
+     ERROR_FILE_NOT_FOUND,
      {{"C:\\data.ini", kStale}}},
     {"CopyTakesThePathsAsGiven",
      {{" %TEMP%\\a b.vor ", kDelivered}},
-     [] { return CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\""); },
-     true,
+     [] { return CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\"").error; },
+     ERROR_SUCCESS,
      {{" %TEMP%\\a b.vor ", kDelivered}, {"\"C:\\x.ini\"", kDelivered}}},
     // A read-only delivery copies read-only; the reset lets the run delete it.
     {"AttributesResetToNormal",
      {{"C:\\data.ini", Marked(kDelivered, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
      [] {
        ResetAttributes("C:\\data.ini");
-       return true;
+       return DWORD{ERROR_SUCCESS};
      },
-     true,
+     ERROR_SUCCESS,
      {{"C:\\data.ini", kDelivered}}},
     {"StagingFileDeleted",
      {{"C:\\data.ini", kDelivered}, {".\\data.vor", kDelivered}},
      [] {
        DeleteStagingFile("C:\\data.ini");
-       return true;
+       return DWORD{ERROR_SUCCESS};
      },
-     true,
+     ERROR_SUCCESS,
      {{".\\data.vor", kDelivered}}},
 };
 
@@ -108,7 +108,7 @@ TEST_F(Start, WorksInACopyOfTheCommandLine) {
 
 TEST_F(Start, ThatFailsReturnsAtOnceWithNothingToClose) {
   Fake().startFails = true;
-  EXPECT_FALSE(RunAndWait(commandLine, directory));
+  EXPECT_EQ(RunAndWait(commandLine, directory).error, ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(Fake().eventLog.empty());
   EXPECT_EQ(Fake().openObjects, 0);
 }

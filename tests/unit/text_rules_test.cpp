@@ -10,6 +10,7 @@
 #include "frame/command_line.h"
 #include "update/notices.h"
 #include "update/run.h"
+#include "update/system_reason.h"
 
 namespace {
 
@@ -91,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(Messages, FailureTextRule,
                                          TextCase{"Colon", "Reason:", "Reason:."},
                                          TextCase{"AccentedLast", "d\xE9", "d\xE9."}, TextCase{"Empty", "", ""}),
                          CaseName);
+
+// The system's reason after the program's sentence: its text without the
+// line break FormatMessageA ends it with, or the code where the system has
+// no text for it.
+TEST(SystemReasonText, FollowsTheSentenceWithoutItsLineBreak) {
+  ResetFake();
+  EXPECT_EQ(WithSystemReason("Not staged", ERROR_DISK_FULL).str(),
+            "Not staged: There is not enough space on the disk.");
+  EXPECT_EQ(FailureText(WithSystemReason("Not staged", ERROR_ACCESS_DENIED)).str(), "Not staged: Access is denied.");
+  EXPECT_EQ(FailureText(WithSystemReason("Not staged", 6118)).str(), "Not staged: error 6118.");
+}
 
 class Title : public testing::TestWithParam<TextCase> {};
 

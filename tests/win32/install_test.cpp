@@ -74,9 +74,9 @@ TEST_P(RealInstall, LeavesTheOldConfigurationOrTheNewOneWhole) {
     const unique_hfile held(
         CreateFileA(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
-    result = InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str());
+    result = static_cast<bool>(InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str()));
   } else {
-    result = InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str());
+    result = static_cast<bool>(InstallWhole(staging.c_str(), installed.c_str(), work.c_str(), backup.c_str()));
   }
 
   EXPECT_EQ(result, c.result);
@@ -98,8 +98,11 @@ TEST(RealInstallFolder, MissingToolDirectoryLeavesNothing) {
   const std::string staging = folder / "data.ini";
   const std::string tool = folder / "APP\\FIREWALL";
   WriteFileBytes(staging, kDelivered);
-  EXPECT_FALSE(InstallWhole(staging.c_str(), (tool + "\\instfire.ini").c_str(), (tool + "\\instfire.new").c_str(),
-                            (tool + "\\instfire.bak").c_str()));
+  // The reason the failure display gives: the folder is not there.
+  EXPECT_EQ(InstallWhole(staging.c_str(), (tool + "\\instfire.ini").c_str(), (tool + "\\instfire.new").c_str(),
+                         (tool + "\\instfire.bak").c_str())
+                .error,
+            DWORD{ERROR_PATH_NOT_FOUND});
   EXPECT_FALSE(FileExists(folder / "APP"));
 }
 

@@ -31,9 +31,11 @@ TEST_F(Staging, CopyReplacesAnExistingTargetWhole) {
   EXPECT_EQ(ReadFileBytes(staging), "[VERSION]\r\nVERSION=2\r\n");
 }
 
+// A delivery that is not there is told apart from one that could not be
+// staged by this error alone: the run ends silently on it and on no other.
 TEST_F(Staging, CopyOfAMissingSourceFailsAndLeavesTheTarget) {
   WriteFileBytes(staging, "left from an earlier run");
-  EXPECT_FALSE(CopyReplacing(delivered.c_str(), staging.c_str()));
+  EXPECT_EQ(CopyReplacing(delivered.c_str(), staging.c_str()).error, DWORD{ERROR_FILE_NOT_FOUND});
   EXPECT_EQ(ReadFileBytes(staging), "left from an earlier run");
 }
 
@@ -48,8 +50,7 @@ TEST_F(Staging, CopyOntoAReadOnlyTargetFailsAndLeavesIt) {
   WriteFileBytes(delivered, "[VERSION]\r\nVERSION=2\r\n");
   WriteFileBytes(staging, "left from an earlier run");
   ASSERT_TRUE(SetFileAttributesA(staging.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(CopyReplacing(delivered.c_str(), staging.c_str()));
-  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(CopyReplacing(delivered.c_str(), staging.c_str()).error, DWORD{ERROR_ACCESS_DENIED});
   EXPECT_EQ(ReadFileBytes(staging), "left from an earlier run");
 }
 
@@ -125,7 +126,7 @@ class Relaunch : public testing::Test {
   // Runs and times RunAndWait.
   bool Run(const std::string& commandLine, const std::string& workingDirectory, long& milliseconds) {
     const auto start = std::chrono::steady_clock::now();
-    const bool started = RunAndWait(commandLine.c_str(), workingDirectory.c_str());
+    const bool started = static_cast<bool>(RunAndWait(commandLine.c_str(), workingDirectory.c_str()));
     milliseconds = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     return started;

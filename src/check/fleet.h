@@ -1,7 +1,8 @@
 // The fleet summary: the outcome lines that the workstations' logon scripts
 // leave in a share folder, one file <COMPUTERNAME>.json per machine, added up
 // for the admins. Every line is untrusted input: a machine may write its own
-// file only, but may write anything into it. Portable.
+// file only, but may write anything into it. Portable, but for
+// SummarizeFolder.
 #pragma once
 
 #include <cstddef>
@@ -42,3 +43,8 @@ std::string FleetSummary(const std::vector<FleetFile>& files);
 // pattern listed (its bytes outside printable ASCII escaped) and Windows'
 // error code.
 std::string FleetFolderNotListed(const std::string& pattern, unsigned long error);
+
+// Windows only (fleet_folder.cpp): the summary of folder\*.json; when the
+// folder cannot be listed, a text that says so, and listed (when given) is
+// set to false.
+std::string SummarizeFolder(const std::string& folder, bool* listed = nullptr);

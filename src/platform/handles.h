@@ -71,12 +71,26 @@ struct LocalSecurityDescriptor {
   static void Close(pointer descriptor) { LocalFree(descriptor); }
 };
 
+#ifdef _WIN32
+// FindFirstFileA fails with INVALID_HANDLE_VALUE, and its handle is let go
+// with FindClose, not CloseHandle. Only the Windows builds list folders: the
+// native declarations have no find calls.
+struct Find {
+  using pointer = HANDLE;
+  static pointer Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(pointer handle) { FindClose(handle); }
+};
+#endif
+
 }  // namespace handle_traits
 
 using unique_handle = unique_any<handle_traits::Kernel>;
 using unique_hfile = unique_any<handle_traits::File>;
 using unique_hkey = unique_any<handle_traits::RegistryKey>;
 using unique_hlocal_security_descriptor = unique_any<handle_traits::LocalSecurityDescriptor>;
+#ifdef _WIN32
+using unique_hfind = unique_any<handle_traits::Find>;
+#endif
 
 // Owns the process and thread handles that a successful CreateProcessA places
 // in the record; a failed start leaves the record zero and nothing to close.

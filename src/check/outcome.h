@@ -1,0 +1,39 @@
+// A workstation check's outcome as one line of JSON, for the fleet's share:
+// each workstation's logon script leaves its line there as <COMPUTERNAME>.json,
+// and the fleet summary adds the lines up. Portable: the standard library only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Outcome {
+  std::string computer, account, view, checkVersion, updaterVersion;  // UTF-8
+  std::string verdict;  // "up-to-date", "would-install", "not-applicable" or "would-fail"
+  // The signed 32-bit stamps; none when the check did not get that far.
+  std::optional<int32_t> delivered, installed;
+  std::vector<std::string> reasons;  // reason codes: the verdict's own first, then notes
+  std::vector<std::string> left;     // what a killed run left, as paths
+  bool operator==(const Outcome& other) const;
+};
+
+// The line, format 1: ASCII only, keys in a fixed order, no line end. Every
+// character outside printable ASCII is written as \uXXXX, read from UTF-8; a
+// byte that is not UTF-8 is written as U+FFFD.
+std::string OutcomeLine(const Outcome& outcome);
+
+// The reason codes a line may carry, with the verdict each gives ("note" for
+// one that gives none), and their meaning for the admins' guide.
+struct ReasonCode {
+  const char* code;
+  const char* verdict;
+  const char* meaning;
+};
+extern const ReasonCode kReasonCodes[];
+extern const std::size_t kReasonCodeCount;
+
+// The table's row for code; null for a code not in it.
+const ReasonCode* FindReasonCode(std::string_view code);

@@ -126,11 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             input);
   }
 
+  static const std::vector<std::string> kSaidWithout = SaidOfGoodFiles(FleetSummary(kGoodFiles), "");
   std::vector<FleetFile> files = kGoodFiles;
-  const std::string without = FleetSummary(files);
   files.insert(files.begin() + static_cast<std::ptrdiff_t>(size % (files.size() + 1)), fuzzed);
-  const std::string with = FleetSummary(files);
-  Require(SaidOfGoodFiles(with, input) == SaidOfGoodFiles(without, input),
+  Require(SaidOfGoodFiles(FleetSummary(files), input) == kSaidWithout,
           "a file does not change what is said of another file's machine", input);
   return 0;
 }

@@ -144,8 +144,9 @@ row_reproduce() {
   sum=$(cd "$clone/build/win32" && sha256sum Updater.exe)
   expect "release-hash prints the sum of the built Updater.exe" grep -qxF "$sum" <<<"$sums"
   expect "of commit $head" test "$(git -C "$clone" rev-parse HEAD)" = "$head"
-  if [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) && -f $repo/build/win32/Updater.exe ]]; then
-    expect "the same sum as this tree's own build" test "$(cd "$repo/build/win32" && sha256sum Updater.exe)" = "$sum"
+  if [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) && -f $repo/build/win32/unsigned/Updater.exe ]]; then
+    expect "the same sum as this tree's own build" \
+      test "$(cd "$repo/build/win32/unsigned" && sha256sum Updater.exe)" = "$sum"
   else
     echo "  (this tree has changes or no win32 build: its own Updater.exe is not compared)"
   fi
@@ -166,6 +167,8 @@ row_reproduce() {
   commands="${commands//ca.pem/$work/ca.pem}"
   (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }
   expect "the signed file verifies against the CA" grep -q "^Succeeded" "$work/log"
+  expect "the build's own file is kept, unsigned, in build/win32/unsigned" \
+    test "$(cd "$clone/build/win32/unsigned" && sha256sum Updater.exe)" = "$sum"
   commands=$(block release-sums-signed)
   (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums-signed:"; cat "$work/log"; }
   local signed

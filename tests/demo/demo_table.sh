@@ -104,6 +104,30 @@ stopped_row() {
   if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
 }
 
+# A demo that Wine cannot start in: TMPDIR, where Wine keeps its server's
+# socket, closed to Wine's user. It must stop, say what failed, with Wine's
+# own words, and leave nothing running. ROW_PREFIX is made by the table (a
+# prefix ready, started by the demo) or not (made by the demo).
+closed_tmpdir_row() {  # name, row prefix, what the demo must say...
+  row=$1
+  local row_prefix=$2
+  shift 2
+  rows=$((rows + 1))
+  log="$out/${row// /-}.log"
+  local closed="$work/closed-tmpdir" status=0 before=$failures words
+  mkdir -p "$closed"
+  chmod 000 "$closed"
+  TMPDIR="$closed" UPDATER_DEMO_PREFIX="$row_prefix" UPDATER_DEMO_ROW="$row" "$repo/scripts/demo" >"$log" 2>&1 ||
+    status=$?
+  ((status != 0)) || fail "scripts/demo ended with 0"
+  for words in "$@"; do
+    grep -qF "$words" "$log" || fail "scripts/demo did not say \"$words\""
+  done
+  [[ -z $(marked "$row") ]] || fail "processes still running after the demo: $(marked "$row" | tr '\n' ' ')"
+  rmdir "$closed"
+  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+}
+
 stopped_row "Ctrl-C while the prefix is made" INT group
 stopped_row "SIGTERM while the prefix is made" TERM demo
 # The first whole row makes the prefix; the rest reuse it.
@@ -113,6 +137,11 @@ whole_row "missing tool dir" --missing-tool-dir -- exit=0 "installed=none (no fi
   box="The firewall configuration could not be installed"
 whole_row "silent, missing tool dir" --silent --missing-tool-dir -- exit=0 "installed=none (no file)" \
   box="The firewall configuration could not be installed"
+closed_tmpdir_row "Wine's TMPDIR closed, prefix ready" "$prefix" \
+  "scripts/demo: starting Wine in the demo prefix failed" "Permission denied"
+closed_tmpdir_row "Wine's TMPDIR closed, prefix to be made" "$work/demo-table-closed-prefix" \
+  "scripts/wine-prefix: making the prefix (wineboot --init) failed" "scripts/demo: making the demo Wine prefix"
+rm -rf "$work/demo-table-closed-prefix"
 
 "$repo/scripts/wine-prefix" --stop "$prefix" >/dev/null 2>&1
 # A prefix is some 700 MB: the table keeps only its logs.

@@ -19,23 +19,47 @@ count_skipped() {
   fi
 }
 
+# as_utf8 FILE: FILE with every byte that is no part of a UTF-8 character
+# read as Windows-1252. GoogleTest writes a failure's text into its UTF-8 XML
+# byte for byte, and the class library's messages are Windows-1252 ("Type de
+# donn\xE9es incorrect"): one such byte makes the whole file unreadable to
+# xmllint. perl-base is part of every Debian system.
+as_utf8() {
+  perl -0777 -pe '
+    # 0x80-0x9F in Windows-1252; the bytes it leaves undefined become U+FFFD.
+    my @low = (0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+      0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178);
+    s{([\x00-\x7F]+|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}
+       |\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}
+       |\xF4[\x80-\x8F][\x80-\xBF]{2})|([\x80-\xFF])}{
+      if (defined $1) { $1 } else {
+        my $byte = ord $2;
+        my $character = chr($byte < 0xA0 ? $low[$byte - 0x80] : $byte);
+        utf8::encode($character);
+        $character
+      }
+    }gex' "$1"
+}
+
 # count_gtest_xml XML WHERE PROGRAM: one GoogleTest program's results, as it
 # wrote them when its last case had ended: each case passed, failed (named,
 # with its failure text, in the caller's failures; their number in
-# gtest_failed) or skipped. A file that is missing, cut short or holds no case
-# is not counted: it returns 1 and counts nothing.
+# gtest_failed) or skipped; a disabled case never ran, and counts as skipped.
+# Counts nothing and returns 1 when the file is missing or cut short, 2 when
+# it holds no case.
 count_gtest_xml() {
-  local xml=$1 where=$2 program=$3 total bad skip i name text
-  [[ -f $xml ]] && xmllint --noout "$xml" 2>/dev/null || return 1
-  total=$(xmllint --xpath 'count(//testcase)' "$xml")
-  ((total > 0)) || return 1
-  bad=$(xmllint --xpath 'count(//testcase[failure])' "$xml")
+  local where=$2 program=$3 xml total bad skip i name text
+  [[ -f $1 ]] && xml=$(as_utf8 "$1") && xmllint --noout - <<<"$xml" 2>/dev/null || return 1
+  total=$(xmllint --xpath 'count(//testcase)' - <<<"$xml")
+  ((total > 0)) || return 2
+  bad=$(xmllint --xpath 'count(//testcase[failure])' - <<<"$xml")
   gtest_failed=$bad
   # A skipped case, and a disabled one, which never ran either.
-  skip=$(xmllint --xpath 'count(//testcase[not(failure)][skipped or @status="notrun"])' "$xml")
+  skip=$(xmllint --xpath 'count(//testcase[not(failure)][skipped or @status="notrun"])' - <<<"$xml")
   for ((i = 1; i <= bad; i++)); do
-    name=$(xmllint --xpath "string((//testcase[failure])[$i]/@classname)" "$xml").$(xmllint --xpath "string((//testcase[failure])[$i]/@name)" "$xml")
-    text=$(xmllint --xpath "string((//testcase[failure])[$i]/failure[1]/@message)" "$xml" | head -5 | sed '2,$s/^/      /')
+    name=$(xmllint --xpath "string((//testcase[failure])[$i]/@classname)" - <<<"$xml").$(xmllint --xpath "string((//testcase[failure])[$i]/@name)" - <<<"$xml")
+    text=$(xmllint --xpath "string((//testcase[failure])[$i]/failure[1]/@message)" - <<<"$xml" | head -5 | sed '2,$s/^/      /')
     failures+=("[$where] $program, $name: $text")
   done
   passed=$((passed + total - bad - skip))
@@ -51,7 +75,7 @@ count_gtest_xml() {
 # a row that could not start as not run, like a skipped one: only a skip
 # return code is a skip. A run without JUnit, or with no row, is one failure.
 count_ctest_junit() {
-  local junit=$1 results=$2 where=$3 name status row_failed programs=() line gtest_failed
+  local junit=$1 results=$2 where=$3 name status row_failed programs=() line gtest_failed read_xml
   if [[ ! -f $junit ]] || ! xmllint --noout "$junit" 2>/dev/null ||
     (($(xmllint --xpath 'count(//testcase)' "$junit") == 0)); then
     failures+=("[$where] ctest ran no test")
@@ -64,8 +88,13 @@ count_ctest_junit() {
     row_failed=
     [[ $status == fail ]] && row_failed=1
     if [[ " ${programs[*]} " == *" $name "* ]]; then
-      if ! count_gtest_xml "$results/$name.xml" "$where" "$name"; then
+      read_xml=0
+      count_gtest_xml "$results/$name.xml" "$where" "$name" || read_xml=$?
+      if ((read_xml == 1)); then
         failures+=("[$where] $name wrote no results: it ended before its last case (see its output in build/$where/Testing/Temporary/LastTest.log)")
+        failed=$((failed + 1))
+      elif ((read_xml == 2)); then
+        failures+=("[$where] $name wrote results with no test case in them (see its output in build/$where/Testing/Temporary/LastTest.log)")
         failed=$((failed + 1))
       elif [[ -n $row_failed ]] && ((gtest_failed == 0)); then
         failures+=("[$where] $name failed, with no failed case (see its output in build/$where/Testing/Temporary/LastTest.log)")
@@ -133,6 +162,9 @@ count_pe32_prefix() {
       '{ sub(/\r$/, "") } index($0, start) == 1 { on = 1; next } index($0, stop) == 1 { on = 0 } on' "$log")
     ok=$(grep -cE '^\[       OK \] .*\([0-9]+ ms\)$' <<<"$section")
     skip=$(grep -cE '^\[  SKIPPED \] .*\([0-9]+ ms\)$' <<<"$section")
+    # A disabled case prints no line of its own, only GoogleTest's closing
+    # count of them; it never ran, and counts as skipped, as on the host.
+    skip=$((skip + $(sed -nE 's/^ *YOU HAVE ([0-9]+) DISABLED TESTS?$/\1/p' <<<"$section" | awk '{ n += $1 } END { print n + 0 }')))
     mapfile -t bad < <(sed -nE "s/^\[  FAILED  \] (.*) \([0-9]+ ms\)$/[$name] \1/p" <<<"$section")
     code=$(sed -nE "s/^== $(sed 's/[.[\*^$/]/\\&/g' <<<"$program") ended with code ([0-9]+) in the $name prefix .*/\\1/p" "$log")
     per_suite=$(sed -nE 's/^\[       OK \] ([^.]*)\..*\([0-9]+ ms\)$/\1/p' <<<"$section" | sort | uniq -c |

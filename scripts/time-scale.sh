@@ -13,8 +13,9 @@ time_scale() {
 }
 
 # scaled SECONDS: SECONDS times UPDATER_TEST_TIME_SCALE (a positive number,
-# default 1; anything else counts as 1), rounded to whole seconds.
+# default 1; anything else counts as 1), rounded to whole seconds, and at
+# least 1: the limits go to timeout, for which 0 means no limit at all.
 scaled() {
   awk -v seconds="$1" -v scale="$(time_scale "${UPDATER_TEST_TIME_SCALE:-}" 1)" \
-    'BEGIN { printf "%.0f\n", int(seconds * scale + 0.5) }'
+    'BEGIN { whole = int(seconds * scale + 0.5); printf "%.0f\n", whole < 1 ? 1 : whole }'
 }

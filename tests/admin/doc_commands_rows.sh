@@ -123,8 +123,12 @@ row_rollback_by_hand() {
 }
 
 # --- Host commands, in a temporary clone of HEAD ----------------------------
-# The reproducible build as the guide shows it, then in the same clone the
-# release's sums, signing with a throwaway CA, and the signed file's sum.
+# The reproducible build as the guide shows it, then in the same clone signing
+# with a throwaway CA, the release's sums once the build's files are signed,
+# and the signed files' sums. Every shipped program's sum is checked.
+shipped=(Updater.exe UpdaterCheck.exe)
+# sum_of PROGRAM SUMS: PROGRAM's sum in SUMS, lines as sha256sum prints them.
+sum_of() { awk -v program="$1" '$2 == program { print $1 }' <<<"$2"; }
 row_reproduce() {
   local work
   work=$(mktemp -d /tmp/updater-doc-commands.XXXXXX)
@@ -140,24 +144,12 @@ row_reproduce() {
     tail -20 "$work/log"
     return
   fi
-  local clone="$work/updater" sum
-  sum=$(cd "$clone/build/win32" && sha256sum Updater.exe)
-  expect "release-hash prints the sum of the built Updater.exe" grep -qxF "$sum" <<<"$sums"
+  local clone="$work/updater"
   expect "of commit $head" test "$(git -C "$clone" rev-parse HEAD)" = "$head"
-  if [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) && -f $repo/build/win32/Updater.exe ]]; then
-    expect "the same sum as this tree's own build" test "$(cd "$repo/build/win32" && sha256sum Updater.exe)" = "$sum"
-  else
-    echo "  (this tree has changes or no win32 build: its own Updater.exe is not compared)"
-  fi
 
-  # The release's sums, from the clone's top.
-  commands=$(block release-sums)
-  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums:"; cat "$work/log"; }
-  expect "SHA256SUMS holds the sum, and checks against the built files" \
-    bash -c 'grep -qxF "$1" "$2/SHA256SUMS" && cd "$2/build/win32" && sha256sum --quiet -c ../../SHA256SUMS' _ "$sum" "$clone"
-
-  # Signing: a throwaway CA and code-signing certificate put in for the
-  # guide's placeholders.
+  # Signing: the block builds the shipped programs and signs them where they
+  # stand; a throwaway CA and code-signing certificate put in for the guide's
+  # placeholders.
   (cd "$work" && make_certificate) || { fail "could not make the throwaway certificate"; return; }
   commands=$(block sign)
   local set_password="UPDATER_SIGN_PASSWORD='$password'"
@@ -166,16 +158,50 @@ row_reproduce() {
   commands="${commands//ca.pem/$work/ca.pem}"
   (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "sign:"; cat "$work/log"; }
   expect "the signed file verifies against the CA" grep -q "^Succeeded" "$work/log"
+
+  # What the build linked, before signing: release-hash's output is the
+  # commit, then these lines.
+  local built
+  built=$(cd "$clone/build/win32/unsigned" && sha256sum "${shipped[@]}")
+  expect "release-hash prints the commit, then the sum of each shipped program as the clone's build links it" \
+    test "$sums" = "# $head"$'\n'"$built"
+  if [[ -z $(git -C "$repo" status --porcelain --untracked-files=no) && -d $repo/build/win32/unsigned ]]; then
+    expect "the same sums as this tree's own build" \
+      test "$(cd "$repo/build/win32/unsigned" && sha256sum "${shipped[@]}" 2>&1)" = "$built"
+  else
+    echo "  (this tree has changes or no win32 build: its own programs are not compared)"
+  fi
+
+  # The release's sums, from the clone's top, now that build/win32 holds the
+  # signed files: still those of a rebuild.
+  commands=$(block release-sums)
+  (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums:"; cat "$work/log"; }
+  expect "SHA256SUMS, written once the files are signed, holds the commit and the unsigned build's sums" \
+    test "$(cat "$clone/SHA256SUMS")" = "# $head"$'\n'"$built"
+  expect "sha256sum --strict -c skips its commit line and checks every shipped program against the build" \
+    test "$(cd "$clone/build/win32/unsigned" && sha256sum --strict -c ../../../SHA256SUMS 2>&1)" = \
+    "$(printf '%s: OK\n' "${shipped[@]}")"
+
   commands=$(block release-sums-signed)
   (cd "$clone" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "release-sums-signed:"; cat "$work/log"; }
-  local signed
-  signed=$(cd "$clone/build/win32" && sha256sum Updater.exe)
-  expect "SHA256SUMS-signed holds the signed file's sum, another than the unsigned one" \
-    bash -c 'grep -qxF "$1" "$2/SHA256SUMS-signed" && [[ $1 != "$3" ]]' _ "$signed" "$clone" "$sum"
-  commands=$(block unsign)
-  cp "$clone/build/win32/Updater.exe" "$work/Updater.exe"
-  (cd "$work" && bash -e -c "$commands") >"$work/log" 2>&1 || { fail "unsign:"; cat "$work/log"; }
-  expect "with the signature removed, the unsigned build's sum" grep -qF "${sum%% *}" "$work/log"
+  local signed program
+  signed=$(cd "$clone/build/win32" && sha256sum "${shipped[@]}")
+  expect "SHA256SUMS-signed holds each signed file's sum" test "$(cat "$clone/SHA256SUMS-signed")" = "$signed"
+  # The unsigning block for each shipped program, its name put in, in a
+  # folder of its own (osslsigncode does not overwrite unsigned.exe).
+  local unsign
+  unsign=$(block unsign)
+  for program in "${shipped[@]}"; do
+    expect "$program: its signed sum is another than the unsigned one" \
+      test "$(sum_of "$program" "$signed")" != "$(sum_of "$program" "$built")"
+    commands=${unsign//Updater.exe/$program}
+    mkdir "$work/unsign-$program"
+    cp "$clone/build/win32/$program" "$work/unsign-$program/"
+    (cd "$work/unsign-$program" && bash -e -c "$commands") >"$work/log" 2>&1 ||
+      { fail "unsign $program:"; cat "$work/log"; }
+    expect "$program with the signature removed: the unsigned build's sum" \
+      grep -qxF "$(sum_of "$program" "$built")  unsigned.exe" "$work/log"
+  done
 }
 
 password="throwaway pass $RANDOM"

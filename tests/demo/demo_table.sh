@@ -23,8 +23,11 @@ fail() {
 }
 
 # Every process that a demo started carries the row's mark in its environment,
-# whatever user it runs as, the Wine server of the prefix included.
-marked() { grep -lsxz "UPDATER_DEMO_ROW=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
+# whatever user it runs as, the Wine server of the prefix included. The mark
+# names the table's folder too: another tree's table, at work on the same
+# machine at the same time, has rows of the same names.
+mark() { echo "${2:-$work}: $1"; }  # ROW [TABLE_FOLDER]
+marked() { grep -lsxzF "UPDATER_DEMO_ROW=$(mark "$1")" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3; }
 
 # A whole demo: MODE-ARGS... ; expectations as "field=value" after a "--".
 whole_row() {
@@ -37,7 +40,7 @@ whole_row() {
   rows=$((rows + 1))
   log="$out/${row// /-}.log"
   local status=0
-  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$row" "$repo/scripts/demo" "${args[@]}" >"$log" 2>&1 || status=$?
+  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" "${args[@]}" >"$log" 2>&1 || status=$?
   local exit_code installed box
   exit_code=$(sed -nE 's/^  exit code ([0-9]+).*/\1/p' "$log")
   installed=$(sed -n '/^Afterwards/,$p' "$log" | sed -nE 's/^  installed version   (.*)$/\1/p')
@@ -72,7 +75,7 @@ stopped_row() {
   # As a shell at a terminal starts it: a process group of its own, and
   # SIGINT not ignored, as it is for a script's background command.
   set -m
-  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$row" "$repo/scripts/demo" >"$log" 2>&1 &
+  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" >"$log" 2>&1 &
   set +m
   local demo=$! deadline=$((SECONDS + $(scaled 300)))
   # Wine at work: a process of the prefix with the row's mark.
@@ -104,6 +107,36 @@ stopped_row() {
   if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
 }
 
+# A demo that Wine cannot start in: TMPDIR, where Wine keeps its server's
+# socket, closed to Wine's user. It must stop, say what failed, with Wine's
+# own words, and leave nothing running. ROW_PREFIX is made by the table (a
+# prefix ready, started by the demo) or not (made by the demo).
+closed_tmpdir_row() {  # name, row prefix, what the demo must say...
+  row=$1
+  local row_prefix=$2
+  shift 2
+  rows=$((rows + 1))
+  log="$out/${row// /-}.log"
+  local closed="$work/closed-tmpdir" status=0 before=$failures words
+  mkdir -p "$closed"
+  chmod 000 "$closed"
+  TMPDIR="$closed" UPDATER_DEMO_PREFIX="$row_prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" >"$log" 2>&1 ||
+    status=$?
+  ((status != 0)) || fail "scripts/demo ended with 0"
+  for words in "$@"; do
+    grep -qF "$words" "$log" || fail "scripts/demo did not say \"$words\""
+  done
+  [[ -z $(marked "$row") ]] || fail "processes still running after the demo: $(marked "$row" | tr '\n' ' ')"
+  rmdir "$closed"
+  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+}
+
+# Another tree's table at work beside this one, in its row "update": a
+# process that carries its mark, which must not be taken for one of ours.
+UPDATER_DEMO_ROW="$(mark update /elsewhere/build/win64/tests/demo)" sleep 3600 &
+other_tree=$!
+trap 'kill "$other_tree" 2>/dev/null' EXIT
+
 stopped_row "Ctrl-C while the prefix is made" INT group
 stopped_row "SIGTERM while the prefix is made" TERM demo
 # The first whole row makes the prefix; the rest reuse it.
@@ -113,6 +146,11 @@ whole_row "missing tool dir" --missing-tool-dir -- exit=0 "installed=none (no fi
   box="The firewall configuration could not be installed"
 whole_row "silent, missing tool dir" --silent --missing-tool-dir -- exit=0 "installed=none (no file)" \
   box="The firewall configuration could not be installed"
+closed_tmpdir_row "Wine's TMPDIR closed, prefix ready" "$prefix" \
+  "scripts/demo: starting Wine in the demo prefix failed" "Permission denied"
+closed_tmpdir_row "Wine's TMPDIR closed, prefix to be made" "$work/demo-table-closed-prefix" \
+  "scripts/wine-prefix: making the prefix (wineboot --init) failed" "scripts/demo: making the demo Wine prefix"
+rm -rf "$work/demo-table-closed-prefix"
 
 "$repo/scripts/wine-prefix" --stop "$prefix" >/dev/null 2>&1
 # A prefix is some 700 MB: the table keeps only its logs.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The counting of scripts/test and scripts/test-pe32 (scripts/counts.sh) on
 # known results: CTest's JUnit with every outcome a row has, GoogleTest
-# programs' XML (all passed, a failure, a skip, a program that crashed
-# mid-suite and wrote none or a cut one), a stage's summary line, and the
+# programs' XML (all passed, a failure, a skip, a disabled case, a program
+# that crashed mid-suite and wrote none or a cut one, one with no case, a
+# failure text in Windows-1252), a stage's summary line, and the
 # per-prefix output of the emulated PC. A count that loses a failure or a
 # skip turns a red run green, so each row gives the exact passed/failed/skipped
 # and, where one is due, the failure's words.
@@ -65,6 +66,16 @@ row "every outcome of a plain row"   ""    "1 3 2" "[win64] scheduled_task_xml d
 row "every outcome under CI"         true  "1 5 0" "[win64] KilledRunsOnWineFiles" ctest_run every-outcome win64
 row "no row"                         ""    "0 1 0" "[win64] ctest ran no test" ctest_run no-row win64
 row "no JUnit at all"                true  "0 1 0" "[native] ctest ran no test" ctest_run missing native
+row "a disabled case"                ""    "1 0 1" ""                        ctest_run disabled native
+row "a disabled case under CI"       true  "1 1 0" "1 skipped test(s) in [native] unit_tests count as failed under CI" \
+                                                                            ctest_run disabled native
+row "XML with no case in it"         ""    "0 1 0" "[native] unit_tests wrote results with no test case in them" \
+                                                                            ctest_run no-case native
+# The class library's messages are Windows-1252, and GoogleTest writes them
+# into its UTF-8 XML byte for byte.
+row "a failure text not in UTF-8"    ""    "1 1 0" "[native] unit_tests, Registry.WrongType: registry_test.cpp:9
+      Failed
+      ERegistryException: Type de données incorrect" ctest_run not-utf8 native
 # scripts/test: a stage's summary line.
 row "stage without skips"            ""    "9 0 0" ""                        count_stage_summary "9 passed, 0 failed" pe32
 row "stage with skips"               ""    "9 1 2" ""                        count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
@@ -80,6 +91,8 @@ row "pe32 skip inside under CI"      true  "4 1 0" "count as failed under CI" pe
 row "pe32 one failed"                ""    "4 1 0" "[32-bit] Scenarios/UpdateRun.Whole/UpToDate" pe32 pe32-one-failed.log
 row "pe32 program cut short"         ""    "4 1 0" "system_tests.exe did not finish" pe32 pe32-cut-short.log
 row "pe32 program ended early"       ""    "5 1 0" "win32_tests.exe ended with code 3" pe32 pe32-ended-early.log
+row "pe32 a disabled case"           ""    "5 0 1" "0 failed, 1 skipped"     pe32 pe32-disabled.log
+row "pe32 a disabled case under CI"  true  "5 1 0" "count as failed under CI" pe32 pe32-disabled.log
 # A skip inside the PC reaches scripts/test's count, and fails CI there.
 row "pe32 skip reaches scripts/test" ""    "4 0 1" ""                        pe32_through_test pe32-skip-inside.log
 row "pe32 skip fails CI"             true  "4 1 0" ""                        pe32_through_test pe32-skip-inside.log

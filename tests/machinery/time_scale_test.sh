@@ -46,10 +46,14 @@ while IFS= read -r line; do
 done <"$here/time_scale_cases.txt"
 ((shared > 0)) || { echo "FAILED: no rows read from time_scale_cases.txt"; bad_rows=$((bad_rows + 1)); }
 
-# What whole seconds need beyond the shared rows: rounded to the nearest, and
-# a limit handed to timeout and sleep in whole digits, never "1.2e+11".
+# What whole seconds need beyond the shared rows: rounded to the nearest, at
+# least 1, and a limit handed to timeout and sleep in whole digits, never
+# "1.2e+11".
 row "rounded to nearest" 0.25 6 2
 row "large" 1000000000 120 120000000000
+# A small scale never turns a limit off: timeout takes 0 for no limit.
+row "rounds below a second, kept at 1" 0.1 2 1
+row "far below a second, kept at 1" 0.001 120 1
 # time_scale itself, as scripts/test-pe32 reads its own scale with a default.
 rows=$((rows + 1))
 if [[ $(time_scale 2.5 6) != 2.5 || $(time_scale "" 6) != 6 || $(time_scale 6x 6) != 6 ]]; then

@@ -4,6 +4,9 @@
 # UpdaterCheck.exe verify against that CA, are the
 # unsigned builds again with the signature removed, a changed byte breaks the
 # signature, and the signed win64 build runs one whole update under Wine.
+# The copies are taken from build/PRESET/unsigned/, the linker's own output:
+# scripts/sign may have replaced build/PRESET/Updater.exe by its signed form,
+# which the build then leaves as it is.
 #   tests/signing/sign_test.sh   (after the win64 and win32 builds; uses the test prefix)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,7 +38,7 @@ for build in win64 win32; do
   # The workstation check ships beside the updater, signed like it.
   for program in Updater UpdaterCheck; do
     copy=$work/$program-$build.exe
-    cp "build/$build/$program.exe" "$copy"
+    cp "build/$build/unsigned/$program.exe" "$copy"
     # A mode no new file gets by default: the signed image replaces the file,
     # and must keep the rights an admin gave it (say, writable by a group of admins).
     chmod 0775 "$copy"
@@ -55,7 +58,7 @@ for build in win64 win32; do
     grep -q "Message digest algorithm *: SHA256" <<<"$verified" || fail "$build $program: not a SHA-256 digest"
     # What an admin does to compare a signed file with a build of its sources.
     osslsigncode remove-signature -in "$copy" -out "$work/unsigned-$program-$build.exe" >/dev/null 2>&1 || true
-    if cmp -s "$work/unsigned-$program-$build.exe" "build/$build/$program.exe"; then
+    if cmp -s "$work/unsigned-$program-$build.exe" "build/$build/unsigned/$program.exe"; then
       echo "ok   $build $program: with the signature removed, the unsigned build byte for byte"
     else
       fail "$build $program: with the signature removed, not the unsigned build"
@@ -77,9 +80,9 @@ done
 refusal() {  # name, password, scripts/sign options...
   local name=$1 password=$2
   shift 2
-  cp build/win32/Updater.exe "$work/refused.exe"
+  cp build/win32/unsigned/Updater.exe "$work/refused.exe"
   if UPDATER_SIGN_PASSWORD=$password scripts/sign "$work/signer.pfx" "$@" --image "$work/refused.exe" >/dev/null 2>&1 ||
-    ! cmp -s build/win32/Updater.exe "$work/refused.exe"; then
+    ! cmp -s build/win32/unsigned/Updater.exe "$work/refused.exe"; then
     fail "$name: signed, or changed the image"
   else
     echo "ok   $name: nothing signed, the image as it was"
@@ -118,7 +121,7 @@ STANDIN
 chmod +x "$standin/osslsigncode"
 standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero when the password went astray
   local name=$1
-  cp build/win32/Updater.exe "$work/standin.exe"
+  cp build/win32/unsigned/Updater.exe "$work/standin.exe"
   rm -f "$work/record".*
   if PATH=$standin:$PATH STANDIN_RECORD=$work/record STANDIN_PASSWORD=$UPDATER_SIGN_PASSWORD STANDIN_FAIL=$3 \
     UPDATER_SIGN_PASSWORD=$2 scripts/sign "$work/signer.pfx" --image "$work/standin.exe" >/dev/null 2>&1; then
@@ -140,7 +143,7 @@ standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero wh
 }
 if standin_sign "the right password" "$UPDATER_SIGN_PASSWORD" ""; then
   if [[ $outcome != signed ]] ||
-    ! cmp -s <(cat build/win32/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
+    ! cmp -s <(cat build/win32/unsigned/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
     fail "the right password, through the stand-in: $outcome, not replaced by the stand-in's signed image"
   else
     echo "ok   the password reaches osslsigncode through no argument; the image replaced by its signed form"
@@ -149,7 +152,7 @@ fi
 for row in "a wrong password|wrong password 1|" "a failed signing|$UPDATER_SIGN_PASSWORD|1"; do
   IFS='|' read -r name password failing <<<"$row"
   standin_sign "$name" "$password" "$failing" || continue
-  if [[ $outcome != refused ]] || ! cmp -s build/win32/Updater.exe "$work/standin.exe"; then
+  if [[ $outcome != refused ]] || ! cmp -s build/win32/unsigned/Updater.exe "$work/standin.exe"; then
     fail "$name, through the stand-in: $outcome, or the image changed"
   else
     echo "ok   $name, through the stand-in: the password in no argument, the image as it was"

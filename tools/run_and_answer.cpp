@@ -17,7 +17,7 @@ int main() {
     std::fprintf(stderr, "usage: run_and_answer.exe <command line>\n");
     return 2;
   }
-  const Outcome outcome = RunUpdater("", commandLine, "", INFINITE);
+  const RunOutcome outcome = RunUpdater("", commandLine, "", INFINITE);
   for (const Box& box : outcome.boxes) std::printf("box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
   if (!outcome.ended) {
     std::printf("could not start (error %lu): %s\n", outcome.startError, commandLine);

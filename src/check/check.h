@@ -5,26 +5,44 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "classlib/AnsiString.h"
 
-// What a run would do, and the check's exit code.
+// What a run would do, and the report's exit code.
 enum class Verdict {
   UpToDate = 0,      // the delivered stamp is not greater than the installed one: a run installs nothing
   WouldInstall = 1,  // a run installs the delivery and restarts the firewall tool
   WouldNot = 2,      // a run installs nothing, silently or with a box: the report says which
 };
 
+// What the machine's admin has to do about it, for deployment agents and the
+// fleet's summary: nothing (up to date, or a machine the update is not for),
+// let a run install, or mend what makes a run fail or do nothing.
+enum class Category { UpToDate, WouldInstall, NotApplicable, WouldFail };
+const char* CategoryName(Category category);  // "up-to-date", "would-install", "not-applicable", "would-fail"
+
 struct CheckResult {
   Verdict verdict = Verdict::WouldNot;
-  int32_t delivered = 0;
-  int32_t installed = 0;
+  Category category = Category::WouldFail;
+  std::optional<int32_t> delivered, installed;  // the stamps, where the check got that far
+  std::vector<std::string> reasons;             // reason codes, the verdict's own first, then notes
+  std::vector<std::string> left;                // what a killed run, or another program, left at the run's names
+  std::string view;                             // the registry view the run reads: "32-bit", "64-bit" or "one view"
+  std::string updaterVersion;                   // the delivery folder's Updater.exe, "" when none
 };
 
-// Checks the delivery in deliveryFolder (a full path, no trailing backslash)
-// and hands each line of the report to say.
-CheckResult CheckWorkstation(const AnsiString& deliveryFolder, const std::function<void(const std::string&)>& say);
+struct CheckPlace {
+  AnsiString deliveryFolder;  // a full path, no trailing backslash
+  // The tool folder as named on the command line, for an account with no
+  // autostart entry of its own (SYSTEM); empty: the one the entry names.
+  std::string toolFolder;
+};
+
+// Checks the delivery and hands each line of the report to say.
+CheckResult CheckWorkstation(const CheckPlace& place, const std::function<void(const std::string&)>& say);
 
 // The version of a program from its version resource ("1.0.0.0"); empty when
 // it has none. The file is mapped as data: nothing of it runs.

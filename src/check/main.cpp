@@ -1,13 +1,20 @@
 // UpdaterCheck.exe: the workstation check from a console, for admins and
 // deployment tools.
-//   UpdaterCheck.exe [DELIVERY_FOLDER]          the report and a verdict; exit code 0, 1 or 2
-//   UpdaterCheck.exe /detect [DELIVERY_FOLDER]  one line and exit code 0 when up to date; else nothing, 0
-//   UpdaterCheck.exe /stamp FILE...             the version stamp a run reads from each file
+//   UpdaterCheck.exe [/tool FOLDER] [DELIVERY_FOLDER]            the report and a verdict; exit code 0, 1 or 2
+//   UpdaterCheck.exe /json [/tool FOLDER] [DELIVERY_FOLDER]      the outcome as one line of JSON; the same exit codes
+//   UpdaterCheck.exe /detect [/tool FOLDER] [DELIVERY_FOLDER]    one line and exit code 0 when nothing is to do; else
+//   nothing, 0 UpdaterCheck.exe /remediate [/tool FOLDER] [DELIVERY_FOLDER] the JSON line; exit code 0 when nothing is
+//   to do, else 1 UpdaterCheck.exe /summary FOLDER                             what a folder of such lines says of a
+//   fleet UpdaterCheck.exe /stamp FILE...                              the version stamp a run reads from each file
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
+#include "check/fleet.h"
+#include "check/outcome.h"
 #include "frame/dll_search.h"
+#include "platform/handles.h"
 #include "platform/win32.h"
 #include "update/version_stamps.h"
 
@@ -25,6 +32,78 @@ std::string FullPath(const char* path) {
 
 void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+// The machine's names are ANSI; the line is UTF-8, as JSON is.
+std::string Utf8(const std::string& ansi) {
+  const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  if (wide <= 0) return "";
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), wide);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+std::string ComputerName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : "";
+}
+
+// DOMAIN\user of this process's token: the account whose run the check foretells.
+std::string AccountName() {
+  unique_handle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return "";
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return "";
+  char name[256] = {}, domain[256] = {};
+  DWORD nameSize = sizeof name, domainSize = sizeof domain;
+  SID_NAME_USE use;
+  if (!LookupAccountSidA(nullptr, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, name, &nameSize, domain,
+                         &domainSize, &use)) {
+    return "";
+  }
+  return domainSize > 0 ? std::string(domain) + "\\" + name : std::string(name);
+}
+
+std::string OwnVersion() {
+  char path[MAX_PATH * 4] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return length > 0 && length < sizeof path ? ProgramVersion(path) : "";
+}
+
+std::string LineOf(const CheckResult& result) {
+  Outcome outcome;
+  outcome.computer = Utf8(ComputerName());
+  outcome.account = Utf8(AccountName());
+  outcome.view = result.view;
+  outcome.checkVersion = OwnVersion();
+  outcome.updaterVersion = result.updaterVersion;
+  outcome.verdict = CategoryName(result.category);
+  outcome.delivered = result.delivered;
+  outcome.installed = result.installed;
+  outcome.reasons = result.reasons;
+  for (const std::string& path : result.left) outcome.left.push_back(Utf8(path));
+  return OutcomeLine(outcome);
+}
+
+// For a detection rule: a line when nothing is to do here, else none.
+std::string DetectionLine(const CheckResult& result) {
+  const std::string& why = result.reasons.front();
+  if (result.category == Category::UpToDate) {
+    return "up to date: delivered " + std::to_string(result.delivered.value_or(0)) + ", installed " +
+           std::to_string(result.installed.value_or(0));
+  }
+  if (result.category != Category::NotApplicable) return "";
+  if (why == "not-zemo") return "not applicable: not a ZEMO platform";
+  if (why == "not-registered") return "not applicable: the firewall tool is not registered for this account";
+  return "not applicable: nothing delivered";
+}
+
+enum class Form { Report, Json, Detect, Remediate };
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,24 +113,65 @@ int main(int argc, char** argv) {
 
   if (argc > 1 && IsSwitch(argv[1], "/stamp")) {
     for (int i = 2; i < argc; ++i) {
-      Print(std::string(argv[i]) + ": " + std::to_string(ReadVersionStamp(AnsiString(FullPath(argv[i])))));
+      const StampSeen seen = InspectVersionStamp(AnsiString(FullPath(argv[i])));
+      std::string line = std::string(argv[i]) + ": " + std::to_string(seen.stamp);
+      if (!seen.text.IsEmpty() && !seen.whole) line += " (the text \"" + seen.text.str() + "\" is not a whole number)";
+      Print(line);
     }
     return 0;
   }
-  const bool detect = argc > 1 && IsSwitch(argv[1], "/detect");
-  const int folderAt = detect ? 2 : 1;
-  std::string folder = FullPath(argc > folderAt ? argv[folderAt] : ".");
+  if (argc > 1 && IsSwitch(argv[1], "/summary")) {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: UpdaterCheck.exe /summary FOLDER\n");
+      return 2;
+    }
+    bool listed = true;
+    const std::string summary = SummarizeFolder(FullPath(argv[2]), &listed);
+    std::printf("%s", summary.c_str());
+    std::fflush(stdout);
+    return listed ? 0 : 1;
+  }
+
+  Form form = Form::Report;
+  CheckPlace place;
+  std::string folder = ".";
+  for (int i = 1; i < argc; ++i) {
+    if (IsSwitch(argv[i], "/json")) {
+      form = Form::Json;
+    } else if (IsSwitch(argv[i], "/detect")) {
+      form = Form::Detect;
+    } else if (IsSwitch(argv[i], "/remediate")) {
+      form = Form::Remediate;
+    } else if (IsSwitch(argv[i], "/tool") && i + 1 < argc) {
+      place.toolFolder = FullPath(argv[++i]);
+    } else {
+      folder = argv[i];
+    }
+  }
+  folder = FullPath(folder.c_str());
   // The report joins names with a backslash: "C:\" becomes "C:".
   if (folder.size() >= 3 && folder.back() == '\\') folder.pop_back();
+  place.deliveryFolder = AnsiString(folder);
 
-  const CheckResult result = CheckWorkstation(AnsiString(folder), [detect](const std::string& line) {
-    if (!detect) Print(line);
+  const CheckResult result = CheckWorkstation(place, [form](const std::string& line) {
+    if (form == Form::Report) Print(line);
   });
-  if (!detect) return static_cast<int>(result.verdict);
-  if (result.verdict == Verdict::UpToDate) {
-    Print("up to date: delivered " + std::to_string(result.delivered) + ", installed " +
-          std::to_string(result.installed));
+  int exitCode = static_cast<int>(result.verdict);
+  switch (form) {
+    case Form::Report:
+      break;
+    case Form::Json:
+      Print(LineOf(result));
+      break;
+    case Form::Detect:
+      if (const std::string line = DetectionLine(result); !line.empty()) Print(line);
+      exitCode = 0;
+      break;
+    case Form::Remediate:
+      Print(LineOf(result));
+      exitCode = result.category == Category::UpToDate || result.category == Category::NotApplicable ? 0 : 1;
+      break;
   }
   std::fflush(stdout);
-  return 0;
+  return exitCode;
 }

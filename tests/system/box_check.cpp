@@ -31,7 +31,7 @@ int Show() { return MessageBoxA(nullptr, kText, kCaption, MB_OKCANCEL | MB_ICONI
 int Check(int answer) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self - 1);
-  const Outcome outcome = RunUpdater(self, "box_check.exe --show", "", ScaledMs(kRunLimitMs), answer);
+  const RunOutcome outcome = RunUpdater(self, "box_check.exe --show", "", ScaledMs(kRunLimitMs), answer);
   std::string problem = Unfinished(outcome);
   if (problem.empty()) {
     if (outcome.boxes.empty()) {

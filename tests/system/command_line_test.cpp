@@ -63,7 +63,7 @@ TEST_P(CommandLineTail, SelectsQuietMode) {
 
   const std::string program = row.program == Program::Plain ? ws::PlainUpdater() : ws::UpdaterInBlankFolder();
   const std::string commandLine = row.before + program + row.after;
-  const Outcome outcome = RunUpdater(program, commandLine, directory);
+  const RunOutcome outcome = RunUpdater(program, commandLine, directory);
 
   ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);

@@ -67,10 +67,10 @@ TEST_F(RunsAtTheSameTime, NeverReportAFailureThatDidNotHappen) {
       runs.push_back({delivery});
     }
 
-    const std::vector<Outcome> outcomes = RunUpdatersTogether(runs, updater, updater + " SILENT");
+    const std::vector<RunOutcome> outcomes = RunUpdatersTogether(runs, updater, updater + " SILENT");
     std::string problems, story;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      const Outcome& outcome = outcomes[i];
+      const RunOutcome& outcome = outcomes[i];
       const std::string run = "run " + std::to_string(i + 1) + ": ";
       story += run + std::to_string(outcome.elapsedMs) + " ms; ";
       if (!outcome.ended) problems += run + Unfinished(outcome) + "\n";

@@ -122,13 +122,13 @@ TEST_P(PlantedDlls, AreNotLoadedByAWholeUpdate) {
     // reaches the system directory first, with or without the call.)
     probe_ = programFolder + "\\load_probe.exe";
     ASSERT_TRUE(CopyFileA(WindowsPathOf(LOAD_PROBE_PATH).c_str(), probe_.c_str(), FALSE)) << probe_;
-    const Outcome control = RunUpdater(probe_, "\"" + probe_ + "\" uxtheme.dll", caseDirectory);
+    const RunOutcome control = RunUpdater(probe_, "\"" + probe_ + "\" uxtheme.dll", caseDirectory);
     ASSERT_TRUE(control.ended) << Unfinished(control);
     ASSERT_TRUE(ws::FileExists(kPlantedRecord)) << "the control did not load the planted uxtheme.dll";
     ASSERT_TRUE(DeleteFileA(kPlantedRecord));
   }
 
-  const Outcome outcome = RunUpdater(ws::PlainUpdater(), ws::PlainUpdater(), caseDirectory);
+  const RunOutcome outcome = RunUpdater(ws::PlainUpdater(), ws::PlainUpdater(), caseDirectory);
 
   ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);

@@ -544,7 +544,7 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
 
   const std::string updater = ws::PlainUpdater();
   const std::string commandLine = *row.tail == '\0' ? updater : updater + " " + row.tail;
-  Outcome outcome;
+  RunOutcome outcome;
   if (row.held != Held::Nothing) {
     // Open and shared with nobody, so that nothing can replace it.
     const std::string held = row.held == Held::Installed ? InstalledPath(row) : DeliveredPath(row);

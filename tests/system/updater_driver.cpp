@@ -112,9 +112,9 @@ std::vector<char> EnvironmentWith(const std::string& assignment) {
 
 }  // namespace
 
-Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
-                   DWORD limitMs, int answer) {
-  Outcome outcome;
+RunOutcome RunUpdater(const std::string& executable, const std::string& commandLine,
+                      const std::string& currentDirectory, DWORD limitMs, int answer) {
+  RunOutcome outcome;
   outcome.limitMs = limitMs;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -151,10 +151,10 @@ Outcome RunUpdater(const std::string& executable, const std::string& commandLine
   return outcome;
 }
 
-std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
-                                         const std::string& commandLine, DWORD limitMs) {
+std::vector<RunOutcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
+                                            const std::string& commandLine, DWORD limitMs) {
   const int count = static_cast<int>(runs.size());
-  std::vector<Outcome> outcomes(count);
+  std::vector<RunOutcome> outcomes(count);
   std::vector<unique_process_information> updaters(count);
   std::vector<std::set<HWND>> answered(count);
   const Stopwatch stopwatch;
@@ -203,7 +203,7 @@ std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, c
   return outcomes;
 }
 
-std::string Unfinished(const Outcome& outcome) {
+std::string Unfinished(const RunOutcome& outcome) {
   if (outcome.ended) return "";
   if (outcome.startError != ERROR_SUCCESS) {
     return "CreateProcessA failed after " + std::to_string(outcome.elapsedMs) + " ms, error " +

@@ -19,7 +19,7 @@ struct Box {
   bool ownedByHiddenWindowOfProcess = false;
 };
 
-struct Outcome {
+struct RunOutcome {
   // CreateProcessA's error when the program could not be started at all.
   DWORD startError = ERROR_SUCCESS;
   bool ended = false;   // false: not started, or killed at the time limit
@@ -31,7 +31,7 @@ struct Outcome {
 
 // Why a run has nothing to check, for the failure message: a failed start
 // with its error code, or the time limit reached; empty when it ended.
-std::string Unfinished(const Outcome& outcome);
+std::string Unfinished(const RunOutcome& outcome);
 
 // Every limit of the system tests goes through ScaledMs (time_scale.h): a
 // slower machine, such as an emulated PC, scales them all at once.
@@ -45,8 +45,8 @@ constexpr DWORD kSettleMs = 5000;     // for the files of a program that just en
 // Cancel), and waits at most `limitMs` for it to end (INFINITE: for as long
 // as it runs). An empty `executable` leaves the program to the command line's
 // first token; an empty `currentDirectory` keeps the caller's.
-Outcome RunUpdater(const std::string& executable, const std::string& commandLine, const std::string& currentDirectory,
-                   DWORD limitMs = ScaledMs(kRunLimitMs), int answer = IDOK);
+RunOutcome RunUpdater(const std::string& executable, const std::string& commandLine,
+                      const std::string& currentDirectory, DWORD limitMs = ScaledMs(kRunLimitMs), int answer = IDOK);
 
 // One of several runs: its own current directory, and its number, which it
 // carries in its environment as UPDATER_TEST_RUN (1, 2, ...) and which the
@@ -58,8 +58,8 @@ struct TogetherRun {
 // The runs of `executable`, with the same command line, held at their first
 // instruction and then let go at once; their boxes answered as they come,
 // all awaited together within `limitMs`.
-std::vector<Outcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
-                                         const std::string& commandLine, DWORD limitMs = ScaledMs(kRunLimitMs));
+std::vector<RunOutcome> RunUpdatersTogether(const std::vector<TogetherRun>& runs, const std::string& executable,
+                                            const std::string& commandLine, DWORD limitMs = ScaledMs(kRunLimitMs));
 
 // The build tree's path (/work/...) as Wine's drive Z: sees it.
 std::string WindowsPathOf(const std::string& unixPath);

@@ -1,9 +1,13 @@
 #include "workstation.h"
 
+#include <sddl.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/handles.h"
 #include "updater_driver.h"
@@ -111,7 +115,67 @@ void CopyTo(const std::string& from, const std::string& to) {
   Settled([&] { return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE; }, "CopyFileA " + from + " " + to);
 }
 
+// What a case took from this account, given back by Clear(): the handles it
+// holds open, and the descriptors it replaced, in the order replaced.
+std::vector<unique_hfile> held;
+std::vector<std::pair<std::string, std::string>> replacedDescriptors;
+
+constexpr SECURITY_INFORMATION kDaclOnly = DACL_SECURITY_INFORMATION;
+
+std::string DescriptorOf(const std::string& path) {
+  DWORD size = 0;
+  GetFileSecurityA(path.c_str(), kDaclOnly, nullptr, 0, &size);
+  std::string descriptor(size, '\0');
+  Check(size > 0 && GetFileSecurityA(path.c_str(), kDaclOnly, descriptor.data(), size, &size),
+        "GetFileSecurityA " + path);
+  return descriptor;
+}
+
+std::string ThisAccountsSid() {
+  unique_handle token;
+  Check(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()), "OpenProcessToken");
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> user(size);
+  Check(GetTokenInformation(token.get(), TokenUser, user.data(), size, &size), "GetTokenInformation");
+  char* text = nullptr;
+  Check(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text), "ConvertSidToStringSidA");
+  const std::string sid = text;
+  LocalFree(text);
+  return sid;
+}
+
+// A file the run removed has no descriptor left to give back.
+void GiveBackWhatACaseTook() {
+  held.clear();
+  auto replaced = std::exchange(replacedDescriptors, {});
+  for (auto taken = replaced.rbegin(); taken != replaced.rend(); ++taken) {
+    if (GetFileAttributesA(taken->first.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    Check(SetFileSecurityA(taken->first.c_str(), kDaclOnly, taken->second.data()), "SetFileSecurityA " + taken->first);
+  }
+}
+
 }  // namespace
+
+void DenyWrite(const std::string& path) {
+  const std::string before = DescriptorOf(path);
+  // Everyone else keeps every right: under Wine the file's owner loses its
+  // write bits, the others keep theirs, so the file is not read-only.
+  const std::string descriptor = "D:P(D;;FW;;;" + ThisAccountsSid() + ")(A;OICI;FA;;;WD)";
+  unique_hlocal_security_descriptor denied;
+  Check(
+      ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor.c_str(), SDDL_REVISION_1, denied.put(), nullptr),
+      "ConvertStringSecurityDescriptorToSecurityDescriptorA " + descriptor);
+  Check(SetFileSecurityA(path.c_str(), kDaclOnly, denied.get()), "SetFileSecurityA " + path);
+  replacedDescriptors.emplace_back(path, before);
+}
+
+void HoldOpen(const std::string& path) {
+  unique_hfile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  Check(static_cast<bool>(file), "CreateFileA " + path);
+  held.push_back(std::move(file));
+}
 
 void Prepare(const std::string& updaterPath) {
   MakeDirectories(kPlainFolder);
@@ -131,6 +195,7 @@ void Dismantle() {
 }
 
 void Clear() {
+  GiveBackWhatACaseTook();
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kPlatformKey);
   // Under WoW64 the key of the other view too; elsewhere both views are the
   // one key, gone by now. A run leaves no subkey there.
@@ -148,7 +213,13 @@ void Clear() {
                 std::string("RegCreateKeyExA HKCU\\") + kAutostartKey);
   const LONG removed = RegDeleteValueA(autostart.get(), "Firewall.exe");
   if (removed != ERROR_FILE_NOT_FOUND) CheckRegistry(removed, "RegDeleteValueA Firewall.exe");
-  RemoveFile(kStagingFile);
+  // A case may leave a folder where the staging file goes.
+  const DWORD staging = GetFileAttributesA(kStagingFile);
+  if (staging != INVALID_FILE_ATTRIBUTES && (staging & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RemoveTree(kStagingFile);
+  } else {
+    RemoveFile(kStagingFile);
+  }
   RemoveFile(kRecord);
   RemoveFile(std::string(kSmallDrive) + kFillerName);
   for (const char* tree : kToolTrees) RemoveTree(tree);

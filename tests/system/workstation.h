@@ -62,6 +62,15 @@ void FillDriveLeaving(const std::string& drive, ULONGLONG freeBytes);
 // Installs the stand-in tool as <directory>\Firewall.exe.
 void InstallTool(const std::string& standinPath, const std::string& directory);
 
+// Takes from this account the right to write path (a file or a folder), by a
+// deny entry in its descriptor, as another account's file or a folder without
+// the users' grant would; under Wine, the owner's write bits go. Clear() puts
+// the descriptor back.
+void DenyWrite(const std::string& path);
+// Holds path open for reading, sharing reading and writing but not deleting,
+// as a running firewall tool may hold its configuration; until Clear().
+void HoldOpen(const std::string& path);
+
 // The stand-in's record: each key with its values in the order written.
 std::map<std::string, std::vector<std::string>> ToolRecord();
 

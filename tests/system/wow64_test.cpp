@@ -65,7 +65,7 @@ WORD MachineOf(const std::string& path) {
 
 // Runs a command line to its end; its exit code, or ~0u when it could not start.
 DWORD RunToEnd(const std::string& commandLine) {
-  const Outcome outcome = RunUpdater("", commandLine, "");
+  const RunOutcome outcome = RunUpdater("", commandLine, "");
   return outcome.ended ? outcome.exitCode : ~0u;
 }
 
@@ -103,7 +103,7 @@ TEST_P(Wow64, ReadsTheViewsAsWindows) {
   ws::MakeDirectories(caseDirectory);
   ws::WriteFile(caseDirectory + "\\data.vor", kDeliveredV5);
 
-  const Outcome outcome = RunUpdater(ws::PlainUpdater(), ws::PlainUpdater(), caseDirectory);
+  const RunOutcome outcome = RunUpdater(ws::PlainUpdater(), ws::PlainUpdater(), caseDirectory);
 
   ASSERT_TRUE(outcome.ended) << Unfinished(outcome);
   EXPECT_EQ(outcome.exitCode, 0u);

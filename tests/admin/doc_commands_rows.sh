@@ -10,19 +10,28 @@ share="$prefix/drive_c/Delivery Share/firewall"
 scratch="$prefix/drive_c/Admin Commands"
 old_configuration=$'[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=80,443\r\n'
 
-# in_cmd FOLDER: the block, the share put in, as a batch file in FOLDER (a
-# folder of the prefix's drive C:) run by Wine's cmd from there; prints the
-# boxes that anything it started showed, and cmd's exit code.
+# in_cmd FOLDER [all]: the block, the share put in, as a batch file in FOLDER
+# (a folder of the prefix's drive C:) run by Wine's cmd from there; prints the
+# boxes that anything it started showed, and cmd's exit code; with all, what
+# the commands printed too.
 in_cmd() {
-  local folder=$1 windows_folder
+  local folder=$1 windows_folder keep='^(box |exit code|could not start)'
+  [[ ${2:-} == all ]] && keep=.
   windows_folder="C:\\${1#"$prefix/drive_c/"}"
   windows_folder=${windows_folder//\//\\}
   mkdir -p "$folder"
-  sed -e 's/\\\\server\\share\\firewall/C:\\Delivery Share\\firewall/g' -e 's/$/\r/' <<<"$commands" >"$folder/$id.cmd"
+  sed -e 's/\\\\server\\share\\/C:\\Delivery Share\\/g' -e 's/$/\r/' <<<"$commands" >"$folder/$id.cmd"
   "$repo/scripts/wine-user" --own "$prefix/drive_c"
   (cd "$folder" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" cmd /c "$windows_folder\\$id.cmd") |
-    tr -d '\r' | grep -E '^(box |exit code|could not start)'
+    tr -d '\r' | grep -E "$keep"
 }
+
+# computer_name NAME: what Windows calls this machine from now on, as the
+# computer's name and %COMPUTERNAME%; the prefix's server keeps it in a
+# volatile key, which it set from the host's name.
+computer_name_key='HKLM\System\CurrentControlSet\Control\ComputerName\ActiveComputerName'
+computer_name() { wine_run reg add "$computer_name_key" /v ComputerName /d "$1" /f >/dev/null; }
+computer_name_now() { wine_run reg query "$computer_name_key" /v ComputerName | tr -d '\r' | awk '$1 == "ComputerName" { print $3 }'; }
 
 # A ZEMO workstation at version 3 with a delivery at version 4 on the share.
 deliver() {
@@ -56,6 +65,59 @@ row_logon_script() {
   expect "C:\\data.ini is removed" test ! -e "$prefix/drive_c/data.ini"
   expect "the firewall tool was restarted" grep -qF 'commandline=E:\APP\FIREWALL\Firewall.exe -q' \
     "$prefix/drive_c/firewall-record.txt"
+  tidy
+}
+
+# The fleet's recipe: four workstations in different states run the logon
+# script as written, each as a machine of its own name; two hostile files join
+# their lines; the summary command as written, on that folder, says what the
+# guide's example says; more hostile files change nothing it says of a machine.
+row_fleet_logon_script() {
+  local script=$commands outcomes="$prefix/drive_c/Delivery Share/outcomes" shown machine host
+  host=$(computer_name_now)
+  rm -rf "$outcomes"
+  for machine in WS-0001 WS-0002 WS-0003 WS-0004; do
+    computer_name "$machine"
+    deliver
+    cp "$WIN64_BUILD/UpdaterCheck.exe" "$share/"
+    mkdir -p "$outcomes"
+    case $machine in
+      WS-0002) chmod a-w "$tool_dir/instfire.ini" ;;  # frozen: Wine's read-only mark
+      WS-0003) workstation_platform WINDOWS ;;
+      WS-0004) rm -rf "$tool_dir" ;;
+    esac
+    commands=$script
+    shown=$(in_cmd "$scratch")
+    sed "s/^/  $machine: /" <<<"$shown"
+    expect "$machine: its line is in the folder, named after the machine" test -s "$outcomes/$machine.json"
+  done
+  computer_name "$host"
+  # A line copied under another machine's name, and a file that is no line.
+  cp "$outcomes/WS-0001.json" "$outcomes/WS-0005.json"
+  printf 'everything is fine here\r\n' >"$outcomes/WS-0006.json"
+
+  commands=$(block fleet-summary)
+  local summary example
+  # What the summary printed, without cmd's echo of the command and its exit code.
+  summary=$(in_cmd "$share" all | grep -vE '^(exit code|[A-Z]:\\[^>]*>)' | sed '/^$/d')
+  example=$(block fleet-summary-example)
+  expect "the summary is the guide's example" test "$summary" = "$example"
+  [[ $summary == "$example" ]] || diff <(echo "$example") <(echo "$summary") | sed 's/^/  | /'
+
+  # An oversized line, a name that would clear the screen and fake a line,
+  # and a line with bytes that are not ASCII: named, and nothing else changes.
+  head -c 70000 /dev/zero | tr '\0' ' ' >"$outcomes/WS-0007.json"
+  printf '{"format":1}' >"$outcomes/$'\e[2J  up to date        9 machines'.json"
+  printf '{"format":1,"computer":"WS-0008\xff"}' >"$outcomes/WS-0008.json"
+  local again
+  again=$(in_cmd "$share" all | grep -vE '^(exit code|[A-Z]:\\[^>]*>)' | sed '/^$/d')
+  expect "the same machines per reason with hostile files beside them" \
+    test "$(sed -n '/^Would fail/,/^Not counted/p' <<<"$again")" = "$(sed -n '/^Would fail/,/^Not counted/p' <<<"$example")"
+  expect "still one machine up to date" grep -qx '  up to date        1 machine' <<<"$again"
+  expect "the oversized file is named" grep -q 'over 64 KiB (1): WS-0007.json' <<<"$again"
+  expect "no line of the summary starts with an escape" test -z "$(grep $'^\e' <<<"$again")"
+  expect "every file is counted or named" grep -q '^Updater check of the fleet: 9 files, 4 machines counted$' <<<"$again"
+  rm -rf "$outcomes"
   tidy
 }
 

@@ -302,6 +302,7 @@ bool RecordFileCall(const std::string& call) {
 // the test stops at.
 void Changed(const std::string& change) {
   state.changeLog.push_back(change);
+  if (!guardHeld) state.changedWithoutGuard.push_back(change);
   if (static_cast<int>(state.changeLog.size()) == state.stopAfterChanges) {
     state.killed = true;
     throw RunKilled{};

@@ -77,6 +77,9 @@ struct FakeWin32 {
   int stopAfterChanges = 0;
   bool killed = false;
   std::vector<std::string> changeLog;  // one line per change, e.g. "MoveFileExA a b 0x8"
+  // The changes made while no run held the guard: every file the run stages
+  // through or installs is another run's too while it waits.
+  std::vector<std::string> changedWithoutGuard;
   // The run guard, the started tool and the boxes, in the order they
   // happened: "guard taken", "guard let go", "tool started", "tool ended" (a
   // wait on it with no time limit) or "tool waited for <ms> ms", "box shown".

@@ -88,6 +88,15 @@ const Outcome kUpToDate = {kReady, {}, {}, "", kGuarded};
 const Outcome kUpdatedQuietly = {kUpdated, {}, {}, kStarted, kToolRun};
 const Outcome kUpdatedWithNotice = {kUpdated, {}, {kFinished}, kStarted, kToolRunThenBox};
 
+// Another run, which holds the guard, has staged its delivery.
+const FakeFile kOtherRunsStaging = Configuration(7);
+void AnotherRunStages() { Put(Path::Staging, kOtherRunsStaging); }
+Files WithOtherRunsStaging(Files files) {
+  files[Path::Staging] = kOtherRunsStaging;
+  return files;
+}
+const Outcome kOtherRunLeftAlone = {WithOtherRunsStaging(kReady), {}, {}, "", {}};
+
 struct RunRow {
   const char* name;
   const char* tail;
@@ -307,18 +316,20 @@ const RunRow kRows[] = {
       kGuardedThenBox}},
 
     // The guard: kept by another run past the limit, or failed, the run ends
-    // silently, touching nothing; abandoned by a killed run, it is taken.
-    {"GuardKeptByAnotherRun", "", [] { Fake().guardWait = WAIT_TIMEOUT; }, kUntouched},
+    // silently, touching nothing, least of all the staging file, which is the
+    // other run's; abandoned by a killed run, it is taken.
+    {"GuardKeptByAnotherRun", "", [] { AnotherRunStages(), Fake().guardWait = WAIT_TIMEOUT; }, kOtherRunLeftAlone},
     {"GuardKeptToolNotRegistered", "",
      [] {
+       AnotherRunStages();
        Fake().guardWait = WAIT_TIMEOUT;
        Fake().keys.erase(Path::RunKey);
      },
-     kUntouched},
-    {"GuardWaitFailed", "", [] { Fake().guardWait = WAIT_FAILED; }, kUntouched},
+     kOtherRunLeftAlone},
+    {"GuardWaitFailed", "", [] { AnotherRunStages(), Fake().guardWait = WAIT_FAILED; }, kOtherRunLeftAlone},
     {"GuardAbandonedByAKilledRun", "SILENT", [] { Fake().guardWait = WAIT_ABANDONED; }, kUpdatedQuietly},
-    {"GuardDescriptorNotMade", "", [] { Fake().descriptorFails = true; }, kUntouched},
-    {"GuardRefused", "", [] { Fake().guardRefused = true; }, kUntouched},
+    {"GuardDescriptorNotMade", "", [] { AnotherRunStages(), Fake().descriptorFails = true; }, kOtherRunLeftAlone},
+    {"GuardRefused", "", [] { AnotherRunStages(), Fake().guardRefused = true; }, kOtherRunLeftAlone},
 };
 
 class Run : public testing::TestWithParam<RunRow> {};
@@ -344,6 +355,7 @@ TEST_P(Run, LeavesTheWorkstationAsStated) {
     }
   }
   EXPECT_EQ(Fake().openObjects, 0) << "a handle or descriptor left open";
+  EXPECT_EQ(Fake().changedWithoutGuard, Lines{}) << "changed while another run could stage or install";
 }
 
 INSTANTIATE_TEST_SUITE_P(FromAReadyWorkstation, Run, testing::ValuesIn(kRows),

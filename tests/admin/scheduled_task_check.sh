@@ -51,6 +51,15 @@ row "a time limit ($limit)" bash -c '[[ $1 =~ ^P(T([0-9]+H)?([0-9]+M)?([0-9]+S)?
 row "started at logon, by one trigger" test "$(count Task/Triggers/LogonTrigger)" = 1 -a "$(children Task/Triggers)" = 1
 row "the logon trigger is enabled" true_or_default Task/Triggers/LogonTrigger/Enabled
 row "the logon trigger fires for every user (no UserId)" test "$(count Task/Triggers/LogonTrigger/UserId)" = 0
+# A trigger's boundaries are local times without a zone (the Task
+# Scheduler's own form); compared as text, which orders them as times.
+now=$(date +%Y-%m-%dT%H:%M:%S)
+in_force() {
+  local start end
+  start=$(value Task/Triggers/LogonTrigger/StartBoundary) end=$(value Task/Triggers/LogonTrigger/EndBoundary)
+  [[ (-z $start || ! $start > $now) && -z $end ]]
+}
+row "the logon trigger is in force now and never expires (StartBoundary, EndBoundary)" in_force
 row "the task is enabled" true_or_default Task/Settings/Enabled
 row "a second start while one runs is ignored" test "$(value Task/Settings/MultipleInstancesPolicy)" = IgnoreNew
 # The Task Scheduler's defaults here are the wrong way round for laptops: a

@@ -14,6 +14,8 @@ faults=(
   "the logon trigger is enabled|/<LogonTrigger>/,/<\/LogonTrigger>/s|<Enabled>true</Enabled>|<Enabled>false</Enabled>|"
   "the logon trigger is enabled|/<LogonTrigger>/,/<\/LogonTrigger>/s|<Enabled>true</Enabled>|<Enabled>0</Enabled>|"
   "the task is enabled|/<Settings>/,/<\/Settings>/s|<Enabled>true</Enabled>|<Enabled>false</Enabled>|"
+  "the logon trigger is in force now and never expires (StartBoundary, EndBoundary)|s|<LogonTrigger>|<LogonTrigger><EndBoundary>2020-01-01T00:00:00</EndBoundary>|"
+  "the logon trigger is in force now and never expires (StartBoundary, EndBoundary)|s|<LogonTrigger>|<LogonTrigger><StartBoundary>2999-01-01T00:00:00</StartBoundary>|"
   "the logon trigger fires for every user (no UserId)|s|<LogonTrigger>|<LogonTrigger><UserId>CONTOSO\\\\alice</UserId>|"
   "started at logon, by one trigger|s|</Triggers>|<BootTrigger/></Triggers>|"
   "the argument is SILENT alone|s|<Arguments>SILENT</Arguments>|<Arguments>SILENT </Arguments>|"

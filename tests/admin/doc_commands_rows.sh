@@ -22,7 +22,10 @@ in_cmd() {
   mkdir -p "$folder"
   sed -e 's/\\\\server\\share\\/C:\\Delivery Share\\/g' -e 's/$/\r/' <<<"$commands" >"$folder/$id.cmd"
   "$repo/scripts/wine-user" --own "$prefix/drive_c"
-  (cd "$folder" && wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" cmd /c "$windows_folder\\$id.cmd") |
+  # Bounded: a command that stops to ask (reg add without /f over a value
+  # there) would otherwise hold the row until CTest's own limit.
+  (cd "$folder" && timeout -k 10 "$(scaled 300)" "$repo/cmake/wine-run" "$WIN64_BUILD/tests/admin/answer_any_box.exe" \
+    cmd /c "$windows_folder\\$id.cmd" </dev/null) |
     tr -d '\r' | grep -E "$keep"
 }
 
@@ -123,7 +126,9 @@ row_fleet_logon_script() {
 
 row_platform_key() {
   workstation_clear
-  wine_run reg delete 'HKLM\SOFTWARE\WOW6432Node\VORDA' /f >/dev/null 2>&1
+  # A value there already, as on a machine that was set up before: the
+  # block must replace it without stopping to ask.
+  wine_run reg add 'HKLM\SOFTWARE\WOW6432Node\VORDA' /v Platform /d WINDOWS /f >/dev/null 2>&1
   local shown
   shown=$(in_cmd "$scratch")
   expect "reg's exit code is 0" grep -qx 'exit code 0' <<<"$shown"
@@ -198,7 +203,13 @@ row_reproduce() {
   trap "rm -rf '$work'" RETURN
   local head
   head=$(git -C "$repo" rev-parse HEAD)
-  local script="${commands//<repository>/$repo}"
+  # The repository cloned has a commit after the shipped one, as a real one
+  # has: a recipe that leaves out its checkout builds that one.
+  local origin="$work/origin"
+  git clone -q "$repo" "$origin" &&
+    git -C "$origin" -c user.name=Later -c user.email=later@example.invalid commit -q --allow-empty -m "a later commit" ||
+    { fail "could not make the repository to clone"; return; }
+  local script="${commands//<repository>/$origin}"
   script="${script//<commit of the shipped version>/$head}"
   local sums
   if ! sums=$(cd "$work" && bash -e -c "$script" 2>"$work/log"); then

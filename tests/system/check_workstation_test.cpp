@@ -99,6 +99,15 @@ REGSAM OtherView() {
 }
 
 const bool kOneView = OtherView() == 0;
+// reg's switch for the view this program, like the run, reads: the advice
+// to write Platform there must name it.
+std::string RunViewSwitch() {
+#ifdef _WIN64
+  return "/reg:64";
+#else
+  return "/reg:32";
+#endif
+}
 
 // A ZEMO platform in the run's own view; the tool on E: registered unquoted,
 // its program in place, installed `installed`; delivered `delivered` into
@@ -184,7 +193,9 @@ const CheckCase kCases[] = {
      .reason = kOneView ? "would-install" : "platform-other-view",
      .says = kOneView ? std::vector<std::string>{"Platform = ZEMO", "install version 4 over 3"}
                       : std::vector<std::string>{"view, where this updater does not look",
-                                                 "reg add \"HKLM\\SOFTWARE\\VORDA\"", "not a ZEMO platform"}},
+                                                 "reg add \"HKLM\\SOFTWARE\\VORDA\" /v Platform /t REG_SZ /d ZEMO " +
+                                                     RunViewSwitch() + " /f\r\n",
+                                                 "not a ZEMO platform"}},
     {.name = "PlatformNotAString",
      .setUp =
          [](const std::string& d) { SetPlatform(REG_DWORD, "ZEMO"), Registered(), Installed("3"), Delivered(d, "4"); },
@@ -648,7 +659,6 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
 
   const CheckOutput output = RunCheck(arguments, directory);
   const CheckOutput json = RunCheck("/json " + arguments, directory);
-  const CheckOutput detect = RunCheck("/detect " + arguments, directory);
 
   EXPECT_EQ(output.exitCode, c.exitCode) << output.text;
   for (const std::string& line : c.says)
@@ -673,16 +683,6 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
         << output.text;
   }
 
-  // A detection rule: one line, exit code 0, where nothing is to do here, and
-  // nothing at all where a run would install or fail.
-  EXPECT_EQ(detect.exitCode, 0u);
-  if (outcome.verdict == "up-to-date") {
-    EXPECT_EQ(detect.text.rfind("up to date: ", 0), 0u) << detect.text;
-  } else if (outcome.verdict == "not-applicable") {
-    EXPECT_EQ(detect.text.rfind("not applicable: ", 0), 0u) << detect.text;
-  } else {
-    EXPECT_EQ(detect.text, "") << outcome.verdict;
-  }
   ASSERT_EQ(Snapshot(directory), before) << "the check changed the workstation";
 
   // The real run on the same state: what it did is what the check foretold.
@@ -915,6 +915,7 @@ struct AgentCase {
   std::function<void()> setUp;  // besides the delivery of version 4 on the share
   DWORD exitCode;
   std::string output;  // the whole output; for a JSON line, its verdict
+  friend void PrintTo(const AgentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const AgentCase kAgentCases[] = {

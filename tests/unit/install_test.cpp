@@ -205,16 +205,19 @@ TEST(StepChecks, FailOnAMissingOrLateStepOrAForbiddenCall) {
   EXPECT_NONFATAL_FAILURE(ExpectNoneOf(calls, {"FlushFileBuffers"}), "called FlushFileBuffers 768");
 }
 
-// The work file is written and flushed, then put in place with the A-forms
+// A backup a killed run left beside a whole configuration goes first, so
+// that the backup name holds only the configuration this install replaces;
+// the work file is written and flushed, then put in place with the A-forms
 // and the arguments that keep the configuration's rights and marks:
 // ReplaceFileA with a backup name and no flags that would ignore a failed
 // merge.
 TEST(InstallCalls, CopyFlushThenReplaceWithABackupName) {
   ResetFake();
   Fake().modelFiles = true;
-  Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}};
+  Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}, {kBackup, kLeftover}};
   ASSERT_TRUE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
   ExpectInOrder(Fake().fileCalls, {
+                                      "DeleteFileA E:\\APP\\FIREWALL\\instfire.bak",
                                       "CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.new 0",
                                       "CreateFileA E:\\APP\\FIREWALL\\instfire.new 0x40000000",
                                       "FlushFileBuffers",

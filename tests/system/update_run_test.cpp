@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "ready_workstation.h"
 #include "updater_driver.h"
 #include "workstation.h"
 
 namespace {
 
 namespace ws = Workstation;
+using namespace ReadyWorkstation;
 
 // Configurations as the firewall tool writes them; the bytes differ even where
 // the stamps agree, so that a replaced file shows.
-const char* const kDeliveredV5 = "[VERSION]\r\nVERSION=5\r\n\r\n[RULES]\r\nallow=tcp:443\r\n";
-const char* const kInstalledV1 = "[VERSION]\r\nVERSION=1\r\n\r\n[RULES]\r\nallow=tcp:80\r\n";
 const char* const kInstalledV5 = "[VERSION]\nVERSION=5\n[RULES]\nallow=udp:53\n";
 const char* const kInstalledMinus1 = "[VERSION]\r\nVERSION=-1\r\n[RULES]\r\nallow=none\r\n";
 const char* const kDeliveredNoStamp = "[RULES]\r\nallow=tcp:22\r\n";
@@ -43,16 +43,10 @@ const std::string kInstalledV3Rules40 = RuleFile(3, 40);
 const std::string kDeliveredV4Rules720 = RuleFile(4, 720);
 
 const char* const kKeptInTheFolder = "whatever made this folder keeps it";
-const char* const kToolOnC = "C:\\APP\\FIREWALL";
 const char* const kToolOnE = "E:\\APP\\FIREWALL";
 const char* const kToolOnSmallDrive = "F:\\APP\\FIREWALL";
 
-struct Notice {
-  const char* caption;
-  std::string text;
-};
 const Notice kNotRegistered{"Information", "PC Configuration Error"};
-const Notice kFinished{"Information", "Update Firewall finished"};
 // The failure display: captioned with the application title, a full stop
 // added to a message that ends above it.
 Notice Failure(std::string text) {
@@ -93,18 +87,21 @@ enum class Staging {
   Delivered,  // the delivered configuration, left by a failure
 };
 
+// Each field's default is the ready workstation, and what a whole update
+// leaves there: a row names only what differs, and nullptr where the ready
+// workstation has something the row's has not.
 struct Scenario {
   const char* name;
   const char* tail = "";
   const char* platform = "ZEMO";  // nullptr: no value
   DWORD platformType = REG_SZ;
-  const char* tool = nullptr;  // the registered command line; nullptr: none
+  const char* tool = kToolProgramOnC;  // the registered command line; nullptr: none
   DWORD toolType = REG_SZ;
   bool autostartKeyMissing = false;
-  const char* toolDirectory = nullptr;  // made when set; the expected working directory of the tool
-  bool toolProgram = true;              // the stand-in copied there as Firewall.exe
-  const char* installed = nullptr;      // instfire.ini in the tool directory
-  const char* delivered = nullptr;      // data.vor in the current directory
+  const char* toolDirectory = kToolOnC;  // made when set; the expected working directory of the tool
+  bool toolProgram = true;               // the stand-in copied there as Firewall.exe
+  const char* installed = kInstalledV1;  // instfire.ini in the tool directory
+  const char* delivered = kDeliveredV5;  // data.vor in the current directory
   DWORD deliveredAttributes = 0;
   const char* staleStaging = nullptr;  // C:\data.ini before the run
   DWORD staleStagingAttributes = 0;
@@ -115,11 +112,13 @@ struct Scenario {
   const char* folderNamed = nullptr;  // a folder of that name in the tool directory, with a file in it
   Held held = Held::Nothing;
   Room room = Room::Plenty;
-  // What the run must leave.
-  Installed installedAfter = Installed::Unchanged;
+  // What the run must leave: by default the delivery installed, the tool
+  // started with the whole registered command line in toolDirectory and
+  // awaited, and then the notice.
+  Installed installedAfter = Installed::Delivered;
   Staging stagingAfter = Staging::Removed;
-  bool toolStarted = false;  // with the whole registered command line, in toolDirectory
-  std::vector<Notice> boxes = {};
+  bool toolStarted = true;
+  std::vector<Notice> boxes = {kFinished};
 };
 
 void PrintTo(const Scenario& row, std::ostream* out) { *out << row.name; }
@@ -128,179 +127,133 @@ const Scenario kScenarios[] = {
     // Not a ZEMO platform: nothing read beyond the platform, nothing touched, nothing shown.
     {.name = "OtherPlatform",
      .platform = "WINDOWS",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
-     .stagingAfter = Staging::Untouched},
+     .installedAfter = Installed::Unchanged,
+     .stagingAfter = Staging::Untouched,
+     .toolStarted = false,
+     .boxes = {}},
     {.name = "ZemoInLowerCase",
      .platform = "zemo",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
-     .stagingAfter = Staging::Untouched},
+     .installedAfter = Installed::Unchanged,
+     .stagingAfter = Staging::Untouched,
+     .toolStarted = false,
+     .boxes = {}},
     {.name = "NoPlatform",
      .platform = nullptr,
-     .delivered = kDeliveredV5,
+     .tool = nullptr,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
      .staleStaging = kStaleV99,
-     .stagingAfter = Staging::Untouched},
+     .installedAfter = Installed::Unchanged,
+     .stagingAfter = Staging::Untouched,
+     .toolStarted = false,
+     .boxes = {}},
 
     // The tool is not registered: the staging file goes, then the notice unless quiet.
-    {.name = "ToolNotRegistered", .delivered = kDeliveredV5, .boxes = {kNotRegistered}},
-    {.name = "ToolNotRegisteredQuiet", .tail = "SILENT", .delivered = kDeliveredV5},
-    {.name = "ToolNotRegisteredQuietLowerCase", .tail = "silent", .delivered = kDeliveredV5},
-    {.name = "TrailingBlankIsNotQuiet", .tail = "SILENT ", .delivered = kDeliveredV5, .boxes = {kNotRegistered}},
+    {.name = "ToolNotRegistered",
+     .tool = nullptr,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {kNotRegistered}},
+    {.name = "ToolNotRegisteredQuiet",
+     .tail = "SILENT",
+     .tool = nullptr,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {}},
+    {.name = "ToolNotRegisteredQuietLowerCase",
+     .tail = "silent",
+     .tool = nullptr,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {}},
+    {.name = "TrailingBlankIsNotQuiet",
+     .tail = "SILENT ",
+     .tool = nullptr,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {kNotRegistered}},
     {.name = "AutostartKeyMissingIsCreated",
+     .tool = nullptr,
      .autostartKeyMissing = true,
-     .delivered = kDeliveredV5,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {kNotRegistered}},
 
     // Equal stamps: up to date, the staging file goes, no tool, no notice.
     {.name = "UpToDate",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
      .installed = kInstalledV5,
-     .delivered = kDeliveredV5},
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {}},
 
     // Updated: installed, the tool started with its whole command line in its
     // directory and awaited, then the notice.
-    {.name = "Updated",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe --exit=7 /rules all",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
-    {.name = "UpdatedQuiet",
-     .tail = "SILENT",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true},
-    {.name = "UpdatedQuietLowerCase",
-     .tail = "silent",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true},
-    {.name = "UpdatedTrailingBlankIsNotQuiet",
-     .tail = "SILENT ",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "Updated", .tool = "C:\\APP\\FIREWALL\\Firewall.exe --exit=7 /rules all"},
+    {.name = "UpdatedQuiet", .tail = "SILENT", .boxes = {}},
+    {.name = "UpdatedQuietLowerCase", .tail = "silent", .boxes = {}},
+    {.name = "UpdatedTrailingBlankIsNotQuiet", .tail = "SILENT "},
     // The notice waits for a tool that runs for a while (longer on a slower
     // machine: the stand-in scales its sleep as the tests scale their waits).
-    {.name = "NoticeAfterToolEnded",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe --sleep=1500",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
-    {.name = "NoInstalledConfiguration",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "NoticeAfterToolEnded", .tool = "C:\\APP\\FIREWALL\\Firewall.exe --sleep=1500"},
+    {.name = "NoInstalledConfiguration", .installed = nullptr},
     // 0 from a delivered file without stamp is greater than an installed -1.
-    {.name = "InstalledMinusOneAgainstNoStamp",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledMinus1,
-     .delivered = kDeliveredNoStamp,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "InstalledMinusOneAgainstNoStamp", .installed = kInstalledMinus1, .delivered = kDeliveredNoStamp},
     // The marks travel with the staging copy; the reset clears them, so the staging file still goes.
-    {.name = "DeliveredReadOnlyAndHidden",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .deliveredAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "DeliveredReadOnlyAndHidden", .deliveredAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
     // The drive comes from the command line's first character, or the one after a leading quotation mark.
-    {.name = "ToolOnDriveE",
-     .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
-     .toolDirectory = kToolOnE,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
-    {.name = "QuotedToolCommandLine",
-     .tool = "\"E:\\APP\\FIREWALL\\Firewall.exe\" -q",
-     .toolDirectory = kToolOnE,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "ToolOnDriveE", .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q", .toolDirectory = kToolOnE},
+    {.name = "QuotedToolCommandLine", .tool = "\"E:\\APP\\FIREWALL\\Firewall.exe\" -q", .toolDirectory = kToolOnE},
 
     // A failed install or start is reported, in quiet mode as well, never announced as finished.
     {.name = "InstallCopyFails",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .held = Held::Installed,
-     .toolStarted = true,
+     .installedAfter = Installed::Unchanged,
      .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_SHARING_VIOLATION))}},
     {.name = "InstallCopyFailsQuiet",
      .tail = "SILENT",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .held = Held::Installed,
-     .toolStarted = true,
+     .installedAfter = Installed::Unchanged,
      .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_SHARING_VIOLATION))}},
     // Windows refuses to replace a read-only configuration: reported, nothing
     // replaced, the tool started all the same.
     {.name = "InstalledReadOnly",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .installedAttributes = FILE_ATTRIBUTE_READONLY,
-     .toolStarted = true,
+     .installedAfter = Installed::Unchanged,
      .boxes = {Failure(Reasoned(kNotInstalledOnC, ERROR_FILE_READ_ONLY))}},
     {.name = "ToolCannotStart",
      .tool = "C:\\APP\\FIREWALL\\Firewall.exe -q",
-     .toolDirectory = kToolOnC,
      .toolProgram = false,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAfter = Installed::Delivered,
+     .toolStarted = false,
      .boxes = {Failure(Reasoned("The firewall tool could not be started: C:\\APP\\FIREWALL\\Firewall.exe -q",
                                 ERROR_FILE_NOT_FOUND))}},
     {.name = "ToolDirectoryMissing",
      .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
-     .delivered = kDeliveredV5,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure(Reasoned(kNotInstalledOnE, ERROR_PATH_NOT_FOUND) + "\r\n" +
                        Reasoned("The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q",
                                 ERROR_FILE_NOT_FOUND))}},
     {.name = "ToolDirectoryMissingQuiet",
      .tail = "SILENT",
      .tool = "E:\\APP\\FIREWALL\\Firewall.exe -q",
-     .delivered = kDeliveredV5,
+     .toolDirectory = nullptr,
+     .installed = nullptr,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure(Reasoned(kNotInstalledOnE, ERROR_PATH_NOT_FOUND) + "\r\n" +
                        Reasoned("The firewall tool could not be started: E:\\APP\\FIREWALL\\Firewall.exe -q",
                                 ERROR_FILE_NOT_FOUND))}},
@@ -314,7 +267,7 @@ const Scenario kScenarios[] = {
      .installed = kInstalledV3Rules40.c_str(),
      .delivered = kDeliveredV4Rules720.c_str(),
      .room = Room::None,
-     .toolStarted = true,
+     .installedAfter = Installed::Unchanged,
      .boxes = {Failure(Reasoned(kNotInstalledOnF, ERROR_DISK_FULL))}},
     {.name = "ToolDriveWithoutRoomForBoth",
      .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
@@ -322,127 +275,92 @@ const Scenario kScenarios[] = {
      .installed = kInstalledV3Rules40.c_str(),
      .delivered = kDeliveredV4Rules720.c_str(),
      .room = Room::DeliveredButNotBoth,
-     .toolStarted = true,
+     .installedAfter = Installed::Unchanged,
      .boxes = {Failure(Reasoned(kNotInstalledOnF, ERROR_DISK_FULL))}},
     // With room enough the same files make a whole update on that drive.
     {.name = "ToolDriveWithRoom",
      .tool = "F:\\APP\\FIREWALL\\Firewall.exe",
      .toolDirectory = kToolOnSmallDrive,
      .installed = kInstalledV3Rules40.c_str(),
-     .delivered = kDeliveredV4Rules720.c_str(),
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+     .delivered = kDeliveredV4Rules720.c_str()},
     // The delivery held open elsewhere cannot be staged: nothing installed, and
     // the failure display says why.
     {.name = "DeliveredHeldOpen",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .held = Held::Delivered,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure(Reasoned(kNotStaged, ERROR_SHARING_VIOLATION))}},
     // A work file left by a killed run is overwritten, never installed as it stands.
-    {.name = "StaleWorkFile",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .staleWork = kStaleV99,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
-    {.name = "StaleWorkFileReadOnly",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .staleWork = kStaleV99,
-     .staleWorkAttributes = FILE_ATTRIBUTE_READONLY,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "StaleWorkFile", .staleWork = kStaleV99},
+    {.name = "StaleWorkFileReadOnly", .staleWork = kStaleV99, .staleWorkAttributes = FILE_ATTRIBUTE_READONLY},
     // A hidden configuration is replaced (on Windows it stays hidden, which
     // Wine does not show: see the test doubles).
-    {.name = "InstalledHidden",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
-     .installedAttributes = FILE_ATTRIBUTE_HIDDEN,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+    {.name = "InstalledHidden", .installedAttributes = FILE_ATTRIBUTE_HIDDEN},
     // Nothing delivered: a leftover staging file is removed, never installed, whatever its stamp.
     {.name = "StaleStagingFileNotInstalled",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .staleStaging = kStaleV99},
+     .delivered = nullptr,
+     .staleStaging = kStaleV99,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {}},
     // A read-only leftover refuses the staging copy: the failure display says
     // why, the leftover goes, so that the next run stages, and nothing is
     // installed.
     {.name = "StaleStagingFileReadOnly",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
      .staleStagingAttributes = FILE_ATTRIBUTE_READONLY,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure(Reasoned(kNotStaged, ERROR_ACCESS_DENIED))}},
 
     // Killed between the two renames of a replacement: the old configuration
     // comes back from the backup name before anything is compared, so an
     // older delivery is never installed over it, and a newer one is.
     {.name = "LoneBackupPutBackThenUpdated",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .delivered = kDeliveredV5,
+     .installed = nullptr,
      .staleWork = kDeliveredV5,
-     .staleBackup = kInstalledV1,
-     .installedAfter = Installed::Delivered,
-     .toolStarted = true,
-     .boxes = {kFinished}},
+     .staleBackup = kInstalledV1},
     {.name = "LoneBackupNewerThanTheDelivery",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
+     .installed = nullptr,
      .delivered = kDeliveredV3,
      .staleBackup = kInstalledV5,
-     .installedAfter = Installed::Backup},
+     .installedAfter = Installed::Backup,
+     .toolStarted = false,
+     .boxes = {}},
     {.name = "LoneBackupNothingDelivered",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
+     .installed = nullptr,
+     .delivered = nullptr,
      .staleBackup = kInstalledV5,
-     .installedAfter = Installed::Backup},
+     .installedAfter = Installed::Backup,
+     .toolStarted = false,
+     .boxes = {}},
     // Killed once the new configuration was in place: the backup goes.
     {.name = "BackupBesideAWholeConfiguration",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
      .installed = kInstalledV5,
-     .staleBackup = kInstalledV1},
+     .delivered = nullptr,
+     .staleBackup = kInstalledV1,
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
+     .boxes = {}},
     // A folder under one of our names is never moved; the run says where.
     {.name = "FolderNamedLikeTheConfiguration",
      .tail = "SILENT",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .delivered = kDeliveredV5,
+     .installed = nullptr,
      .folderNamed = "instfire.ini",
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
                        "A folder is in the way: C:\\APP\\FIREWALL\\instfire.ini.")}},
     {.name = "FolderNamedLikeTheWorkFile",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .folderNamed = "instfire.new",
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
                        "A folder is in the way: C:\\APP\\FIREWALL\\instfire.new.")}},
     {.name = "FolderNamedLikeTheBackup",
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .folderNamed = "instfire.bak",
+     .installedAfter = Installed::Unchanged,
+     .toolStarted = false,
      .boxes = {Failure("The firewall configuration could not be installed to C:\\APP\\FIREWALL\\instfire.ini\r\n"
                        "A folder is in the way: C:\\APP\\FIREWALL\\instfire.bak.")}},
 
@@ -450,33 +368,28 @@ const Scenario kScenarios[] = {
     {.name = "PlatformAsNumber",
      .platform = "\x05\x00\x00\x00",
      .platformType = REG_DWORD,
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
+     .installedAfter = Installed::Unchanged,
      .stagingAfter = Staging::Untouched,
+     .toolStarted = false,
      .boxes = {Failure("Type de donn\xE9"
                        "es incorrect pour 'Platform'")}},
     {.name = "PlatformAsNumberQuiet",
      .tail = "SILENT",
      .platform = "\x05\x00\x00\x00",
      .platformType = REG_DWORD,
-     .tool = "C:\\APP\\FIREWALL\\Firewall.exe",
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
      .staleStaging = kStaleV99,
+     .installedAfter = Installed::Unchanged,
      .stagingAfter = Staging::Untouched,
+     .toolStarted = false,
      .boxes = {Failure("Type de donn\xE9"
                        "es incorrect pour 'Platform'")}},
     {.name = "ToolCommandLineAsNumber",
      .tool = "\x01\x00\x00\x00",
      .toolType = REG_DWORD,
-     .toolDirectory = kToolOnC,
-     .installed = kInstalledV1,
-     .delivered = kDeliveredV5,
+     .installedAfter = Installed::Unchanged,
      .stagingAfter = Staging::Delivered,
+     .toolStarted = false,
      .boxes = {Failure("Type de donn\xE9"
                        "es incorrect pour 'Firewall.exe'")}},
 };

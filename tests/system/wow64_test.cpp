@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "ready_workstation.h"
 #include "updater_driver.h"
 #include "workstation.h"
 
 namespace {
 
 namespace ws = Workstation;
+using namespace ReadyWorkstation;
 
-const char* const kDeliveredV5 = "[VERSION]\r\nVERSION=5\r\n\r\n[RULES]\r\nallow=tcp:443\r\n";
-const char* const kInstalledV1 = "[VERSION]\r\nVERSION=1\r\n\r\n[RULES]\r\nallow=tcp:80\r\n";
-const char* const kToolDirectory = "C:\\APP\\FIREWALL";
-const char* const kToolCommandLine = "C:\\APP\\FIREWALL\\Firewall.exe --exit=3 /rules all";
+const std::string kToolCommandLine = std::string(kToolProgramOnC) + " --exit=3 /rules all";
 // The 64-bit system folder as a 32-bit program names it.
 const char* const kReg64 = "C:\\windows\\sysnative\\reg.exe";
 
@@ -93,11 +92,11 @@ TEST_P(Wow64, ReadsTheViewsAsWindows) {
                        kToolCommandLine + "\" /f"),
               0u);
   } else {
-    ws::SetToolCommandLine(REG_SZ, std::string(kToolCommandLine) + '\0');
+    ws::SetToolCommandLine(REG_SZ, kToolCommandLine + '\0');
   }
-  ws::MakeDirectories(kToolDirectory);
-  ws::InstallTool(WindowsPathOf(row.tool == Tool::Bits64 ? STANDIN64_PATH : STANDIN_PATH), kToolDirectory);
-  const std::string installed = std::string(kToolDirectory) + "\\instfire.ini";
+  ws::MakeDirectories(kToolOnC);
+  ws::InstallTool(WindowsPathOf(row.tool == Tool::Bits64 ? STANDIN64_PATH : STANDIN_PATH), kToolOnC);
+  const std::string installed = std::string(kToolOnC) + "\\instfire.ini";
   ws::WriteFile(installed, kInstalledV1);
   const std::string caseDirectory = ws::CaseDirectory(row.name);
   ws::MakeDirectories(caseDirectory);
@@ -111,11 +110,11 @@ TEST_P(Wow64, ReadsTheViewsAsWindows) {
   auto record = ws::ToolRecord();
   if (row.updated) {
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_EQ(outcome.boxes[0].caption, "Information");
-    EXPECT_EQ(outcome.boxes[0].text, "Update Firewall finished");
+    EXPECT_EQ(outcome.boxes[0].caption, kFinished.caption);
+    EXPECT_EQ(outcome.boxes[0].text, kFinished.text);
     EXPECT_EQ(ws::ReadFile(installed), kDeliveredV5) << "installed configuration";
     EXPECT_EQ(record["commandline"], std::vector<std::string>{kToolCommandLine});
-    EXPECT_EQ(record["cwd"], std::vector<std::string>{kToolDirectory});
+    EXPECT_EQ(record["cwd"], std::vector<std::string>{kToolOnC});
     EXPECT_EQ(record["bits"], std::vector<std::string>{row.tool == Tool::Bits64 ? "64" : "32"});
     ASSERT_EQ(record["ended"].size(), 1u) << "the tool did not end";
     EXPECT_GE(static_cast<long>(outcome.boxes[0].shownAt - std::stoul(record["ended"][0])), 0)

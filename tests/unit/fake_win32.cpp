@@ -136,19 +136,15 @@ std::string RegistryPath(HKEY root, const std::string& path) {
   return rest.empty() ? base : base + "\\" + rest;
 }
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
-                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition) {
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*keyClass*/, DWORD options, REGSAM access,
+                     LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, LPDWORD /*disposition*/) {
   PauseAllocationFailures pause;
-  state.registryLog.push_back("RegCreateKeyExA(" + RootName(key) + ", " + Quoted(subKey) + ", " +
-                              std::to_string(reserved) + ", " + Quoted(keyClass) + ", " + std::to_string(options) +
-                              ", " + Hex(access) + ", " + (security ? "security" : "NULL") + ", " +
-                              (result ? "&key" : "NULL") + ", " + (disposition ? "&disposition" : "NULL") + ")");
   if (Missing(subKey, "RegCreateKeyExA", "key path") || Missing(result, "RegCreateKeyExA", "place for the key")) {
     return ERROR_INVALID_PARAMETER;
   }
   state.registryCalls.push_back("RegCreateKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access) + " " +
                                 std::to_string(options));
-  if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
+  if ((access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
   if (state.keys.count(path) == 0 && (options & kVolatileOption) != 0) state.volatileKeys.insert(path);
   state.keys[path];
@@ -156,27 +152,21 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
   return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM access, PHKEY result) {
   PauseAllocationFailures pause;
-  state.registryLog.push_back("RegOpenKeyExA(" + RootName(key) + ", " + Quoted(subKey) + ", " +
-                              std::to_string(options) + ", " + Hex(access) + ", " + (result ? "&key" : "NULL") + ")");
   if (Missing(result, "RegOpenKeyExA", "place for the key")) return ERROR_INVALID_PARAMETER;
   // A null path opens the key itself, as an empty one does.
   if (subKey == nullptr) subKey = "";
   state.registryCalls.push_back("RegOpenKeyExA " + RootName(key) + " " + subKey + " " + std::to_string(access));
-  if (state.refuseOpen || (access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
+  if ((access & ~state.grantedAccess) != 0) return ERROR_ACCESS_DENIED;
   const std::string path = RegistryPath(key, subKey);
   if (state.keys.count(path) == 0 && path != "HKLM" && path != "HKCU") return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(path);
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD size) {
   PauseAllocationFailures pause;
-  state.registryLog.push_back("RegQueryValueExA(" + RootName(key) + ", " + Quoted(valueName) + ", " +
-                              (reserved ? "reserved" : "NULL") + ", " + (type ? "&type" : "NULL") + ", " +
-                              (data ? "buffer" : "NULL") + ", " +
-                              (size ? "size=" + std::to_string(*size) : std::string("NULL")) + ")");
   // The program reads a value's type and size with every query.
   if (Missing(valueName, "RegQueryValueExA", "value name") || Missing(type, "RegQueryValueExA", "place for the type") ||
       Missing(size, "RegQueryValueExA", "place for the size")) {
@@ -199,9 +189,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
   return ERROR_SUCCESS;
 }
 
-LONG RegCloseKey(HKEY key) {
+LONG RegCloseKey(HKEY /*key*/) {
   PauseAllocationFailures pause;
-  state.registryLog.push_back("RegCloseKey(" + RootName(key) + ")");
   state.registryCalls.push_back("RegCloseKey");
   --state.openHandles;
   return ERROR_SUCCESS;
@@ -316,7 +305,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   if (Missing(existing, "CopyFileA", "source") || Missing(target, "CopyFileA", "target")) return FALSE;
   const std::string call = std::string("CopyFileA ") + existing + " " + target + " " + std::to_string(failIfExists);
   if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
-  if (!state.modelFiles) return state.copyFails ? Fail(ERROR_ACCESS_DENIED) : TRUE;
+  if (!state.modelFiles) return TRUE;
   const FakeFile* source = FileAt(existing);
   if (source == nullptr || IsFolder(source))
     return Fail(source == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);

@@ -39,7 +39,6 @@ struct FakeWin32 {
   // Keys created with REG_OPTION_VOLATILE, which the next start of Windows
   // would lose.
   std::set<std::string> volatileKeys;
-  bool refuseOpen = false;  // RegCreateKeyExA/RegOpenKeyExA answer ERROR_ACCESS_DENIED
   // Rights the registry grants on open: asking for any right outside them is
   // refused with ERROR_ACCESS_DENIED, as for a user who may only read a key.
   REGSAM grantedAccess = 0xFFFFFFFFu;
@@ -47,9 +46,6 @@ struct FakeWin32 {
   bool failSizeQuery = false;    // the size query fails with ERROR_ACCESS_DENIED
   int openHandles = 0;
   std::vector<std::string> registryCalls;  // "RegCreateKeyExA root path access options", ...
-  // Every registry call with all its arguments, e.g.
-  // RegQueryValueExA(HKCU\Key, "Name", NULL, &type, NULL, size=0)
-  std::vector<std::string> registryLog;
 
   // Profiles: file path -> the value GetPrivateProfileStringA finds for
   // section VERSION, key VERSION.
@@ -57,7 +53,6 @@ struct FakeWin32 {
   std::vector<std::string> profileCalls;
 
   std::vector<std::string> fileCalls;  // "CopyFileA src dst 0", "SetFileAttributesA path 128", ...
-  bool copyFails = false;
   // With modelFiles, the file calls act on files (by path as given) as
   // Windows acts on a disk: a copy refuses a read-only or hidden target, a
   // delete a read-only file, a move an existing target unless told to

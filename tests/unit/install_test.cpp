@@ -2,6 +2,7 @@
 // file system: each step failing in turn, with what Windows leaves after each
 // documented failure, must leave the old configuration byte for byte (or the
 // delivered one whole), no work file, and a result that says which.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,31 +163,67 @@ TEST_P(Install, LeavesTheOldConfigurationOrTheNewOneWhole) {
 INSTANTIATE_TEST_SUITE_P(Faults, Install, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
 
-// The work file is written, flushed and put in place with the A-forms and
-// the arguments that keep the configuration's rights and marks: ReplaceFileA
-// with a backup name and no flags that would ignore a failed merge.
-TEST(InstallCalls, CopyFlushReplaceThenTidy) {
+// Checks that calls holds each of steps in that order, other calls between
+// them allowed. A step is a call as the doubles record it, or its first words:
+// the function and as many of its arguments as the promise is about.
+bool IsStep(const std::string& call, const std::string& step) {
+  return call.compare(0, step.size(), step) == 0 && (call.size() == step.size() || call[step.size()] == ' ');
+}
+std::string Listed(const std::vector<std::string>& calls) {
+  std::string list;
+  for (const std::string& call : calls) list += "\n  " + call;
+  return list;
+}
+void ExpectInOrder(const std::vector<std::string>& calls, const std::vector<std::string>& steps) {
+  auto from = calls.begin();
+  for (const std::string& step : steps) {
+    from = std::find_if(from, calls.end(), [&](const std::string& call) { return IsStep(call, step); });
+    if (from == calls.end()) {
+      ADD_FAILURE() << "no " << step << " where expected among the calls:" << Listed(calls);
+      return;
+    }
+    ++from;
+  }
+}
+// Checks that calls holds none of the steps.
+void ExpectNoneOf(const std::vector<std::string>& calls, const std::vector<std::string>& steps) {
+  for (const std::string& step : steps) {
+    for (const std::string& call : calls) {
+      if (IsStep(call, step)) ADD_FAILURE() << "called " << call << " among:" << Listed(calls);
+    }
+  }
+}
+
+// The step checks fail where they should: a step missing, out of order, or
+// only the start of a word of the call.
+TEST(StepChecks, FailOnAMissingOrLateStepOrAForbiddenCall) {
+  const std::vector<std::string> calls = {"CopyFileA a b 0", "FlushFileBuffers 768", "MoveFileExA b c 0x8"};
+  ExpectInOrder(calls, {"CopyFileA a b 0", "MoveFileExA b c 0x8"});
+  ExpectNoneOf(calls, {"ReplaceFileA", "CopyFile"});
+  EXPECT_NONFATAL_FAILURE(ExpectInOrder(calls, {"MoveFileExA", "FlushFileBuffers"}), "no FlushFileBuffers");
+  EXPECT_NONFATAL_FAILURE(ExpectInOrder(calls, {"MoveFileExA b c 0x"}), "no MoveFileExA b c 0x ");
+  EXPECT_NONFATAL_FAILURE(ExpectNoneOf(calls, {"FlushFileBuffers"}), "called FlushFileBuffers 768");
+}
+
+// A backup a killed run left beside a whole configuration goes first, so
+// that the backup name holds only the configuration this install replaces;
+// the work file is written and flushed, then put in place with the A-forms
+// and the arguments that keep the configuration's rights and marks:
+// ReplaceFileA with a backup name and no flags that would ignore a failed
+// merge.
+TEST(InstallCalls, CopyFlushThenReplaceWithABackupName) {
   ResetFake();
   Fake().modelFiles = true;
-  Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}};
+  Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}, {kBackup, kLeftover}};
   ASSERT_TRUE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
-  EXPECT_EQ(Fake().fileCalls, (std::vector<std::string>{
-                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.ini",
-                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
-                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
-                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.bak 128",
-                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.bak",
-                                  "CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.new 0",
-                                  "CreateFileA E:\\APP\\FIREWALL\\instfire.new 0x40000000 0 NULL 3 0x80 NULL",
-                                  "FlushFileBuffers 768",
-                                  "CloseHandle 768",
-                                  "ReplaceFileA E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
-                                  "E:\\APP\\FIREWALL\\instfire.bak 0 NULL NULL",
-                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
-                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
-                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.bak 128",
-                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.bak",
-                              }));
+  ExpectInOrder(Fake().fileCalls, {
+                                      "DeleteFileA E:\\APP\\FIREWALL\\instfire.bak",
+                                      "CopyFileA C:\\data.ini E:\\APP\\FIREWALL\\instfire.new 0",
+                                      "CreateFileA E:\\APP\\FIREWALL\\instfire.new 0x40000000",
+                                      "FlushFileBuffers",
+                                      "ReplaceFileA E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
+                                      "E:\\APP\\FIREWALL\\instfire.bak 0 NULL NULL",
+                                  });
 }
 
 // With nothing installed there are no rights to keep: a move that never
@@ -196,10 +233,10 @@ TEST(InstallCalls, FirstInstallMovesWithoutReplacing) {
   Fake().modelFiles = true;
   Fake().files = {{kStaging, kDelivered}};
   ASSERT_TRUE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
-  const auto& calls = Fake().fileCalls;
-  EXPECT_NE(std::find(calls.begin(), calls.end(),
-                      "MoveFileExA E:\\APP\\FIREWALL\\instfire.new E:\\APP\\FIREWALL\\instfire.ini 0x8"),
-            calls.end());
+  ExpectInOrder(Fake().fileCalls, {
+                                      "FlushFileBuffers",
+                                      "MoveFileExA E:\\APP\\FIREWALL\\instfire.new E:\\APP\\FIREWALL\\instfire.ini 0x8",
+                                  });
 }
 
 // The old configuration, moved aside by a replacement that stopped half-way,
@@ -210,28 +247,22 @@ TEST(InstallCalls, HalfWayReplacementPutsTheOldOneBackWrittenThrough) {
   Fake().files = {{kStaging, kDelivered}, {kInstalled, kOld}};
   Fake().failing = {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}};
   ASSERT_FALSE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
-  const std::vector<std::string> calls(Fake().fileCalls.end() - 4, Fake().fileCalls.end());
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "ReplaceFileA E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
-                       "E:\\APP\\FIREWALL\\instfire.bak 0 NULL NULL",
-                       "MoveFileExA E:\\APP\\FIREWALL\\instfire.bak E:\\APP\\FIREWALL\\instfire.ini 0x8",
-                       "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
-                       "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
-                   }));
+  ExpectInOrder(Fake().fileCalls, {
+                                      "ReplaceFileA E:\\APP\\FIREWALL\\instfire.ini E:\\APP\\FIREWALL\\instfire.new "
+                                      "E:\\APP\\FIREWALL\\instfire.bak 0 NULL NULL",
+                                      "MoveFileExA E:\\APP\\FIREWALL\\instfire.bak E:\\APP\\FIREWALL\\instfire.ini 0x8",
+                                  });
 }
 
-// A configuration an admin froze: no copy and no replacement are even tried,
-// and what a killed run left under the work name goes all the same.
+// A configuration an admin froze: no copy and no replacement are even tried
+// (what a killed run left under the work name goes all the same: the table's
+// ReadOnlyWithLeftoverWorkFile).
 TEST(InstallCalls, ReadOnlyMakesNoCopyAndNoReplacement) {
   ResetFake();
   Fake().modelFiles = true;
   Fake().files = {{kStaging, kDelivered}, {kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}};
   ASSERT_FALSE(InstallWhole(kStaging, kInstalled, kWork, kBackup));
-  EXPECT_EQ(Fake().fileCalls, (std::vector<std::string>{
-                                  "GetFileAttributesA E:\\APP\\FIREWALL\\instfire.ini",
-                                  "SetFileAttributesA E:\\APP\\FIREWALL\\instfire.new 128",
-                                  "DeleteFileA E:\\APP\\FIREWALL\\instfire.new",
-                              }));
+  ExpectNoneOf(Fake().fileCalls, {"CopyFileA", "ReplaceFileA", "MoveFileExA"});
 }
 
 // What an interrupted install left beside the configuration, settled before

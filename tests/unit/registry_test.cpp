@@ -25,112 +25,84 @@ void StoreValue(const std::string& key, const std::string& name, DWORD type, con
   Fake().keys[key][name] = FakeRegistryValue{type, data};
 }
 
+const std::string kZemo("ZEMO\0", 5);
+
+// A value the registry holds before the lookup; without a key, none.
+struct StoredValue {
+  const char* key = nullptr;
+  const char* name = nullptr;
+  DWORD type = REG_SZ;
+  std::string data;
+};
+const StoredValue kToolValue{.key = kRunKey, .name = "Firewall.exe", .data = kToolLine};
+const StoredValue kPlatformValue{.key = "HKLM\\SOFTWARE\\VORDA", .name = "Platform", .data = kZemo};
+
+// By default the tool's command line, registered and read in the user's
+// autostart key.
 struct LookupCase {
   const char* name;
-  bool localMachine;
-  const char* key;
-  const char* valueName;
-  void (*arrange)();
-  std::string text;
-  Lines registryChanges;  // the keys the lookup created
+  bool localMachine = false;
+  const char* key = kRun;
+  const char* valueName = "Firewall.exe";
+  StoredValue stored = kToolValue;
+  bool failSizeQuery = false;  // the size query fails with ERROR_ACCESS_DENIED
+  bool mayOnlyRead = false;    // the registry grants reading and querying only
+  std::string text = "C:\\APP\\FIREWALL\\Firewall.exe";
+  Lines registryChanges = {};  // the keys the lookup created
   friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::string kZemo("ZEMO\0", 5);
-
 const LookupCase kLookups[] = {
-    {"ToolCommandLine",
-     false,
-     kRun,
-     "Firewall.exe",
-     [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine); },
-     "C:\\APP\\FIREWALL\\Firewall.exe",
-     {}},
-    {"PlatformIdentity",
-     true,
-     "SOFTWARE\\VORDA\\",
-     "Platform",
-     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
-     "ZEMO",
-     {}},
-    {"LeadingBackslashDropped",
-     true,
-     "\\SOFTWARE\\VORDA\\",
-     "Platform",
-     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
-     "ZEMO",
-     {}},
-    {"OnlyOneLeadingBackslashDropped",
-     true,
-     "\\\\SOFTWARE\\VORDA",
-     "Platform",
-     [] { StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo); },
-     "",
-     {"HKLM\\\\SOFTWARE\\VORDA"}},
-    {"EmptyPathReadsTheRoot",
-     false,
-     "",
-     "Firewall.exe",
-     [] { StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine); },
-     "C:\\APP\\FIREWALL\\Firewall.exe",
-     {}},
-    {"BackslashAloneReadsTheRoot",
-     true,
-     "\\",
-     "Platform",
-     [] { StoreValue("HKLM", "Platform", REG_EXPAND_SZ, std::string("%OS%\0", 5)); },
-     "%OS%",
-     {}},
+    {.name = "ToolCommandLine"},
+    {.name = "PlatformIdentity",
+     .localMachine = true,
+     .key = "SOFTWARE\\VORDA\\",
+     .valueName = "Platform",
+     .stored = kPlatformValue,
+     .text = "ZEMO"},
+    {.name = "LeadingBackslashDropped",
+     .localMachine = true,
+     .key = "\\SOFTWARE\\VORDA\\",
+     .valueName = "Platform",
+     .stored = kPlatformValue,
+     .text = "ZEMO"},
+    {.name = "OnlyOneLeadingBackslashDropped",
+     .localMachine = true,
+     .key = "\\\\SOFTWARE\\VORDA",
+     .valueName = "Platform",
+     .stored = kPlatformValue,
+     .text = "",
+     .registryChanges = {"HKLM\\\\SOFTWARE\\VORDA"}},
+    {.name = "EmptyPathReadsTheRoot", .key = "", .stored = {.key = "HKCU", .name = "Firewall.exe", .data = kToolLine}},
+    {.name = "BackslashAloneReadsTheRoot",
+     .localMachine = true,
+     .key = "\\",
+     .valueName = "Platform",
+     .stored = {.key = "HKLM", .name = "Platform", .type = REG_EXPAND_SZ, .data = std::string("%OS%\0", 5)},
+     .text = "%OS%"},
     // A missing key is created to outlast a restart, with nothing in it.
-    {"MissingKeyIsCreated", false, kRun, "Firewall.exe", [] {}, "", {kRunKey}},
-    {"MissingValue", false, kRun, "Firewall.exe", [] { StoreValue(kRunKey, "Other.exe", REG_SZ, kToolLine); }, "", {}},
-    {"EmptyValueOfAnyTypeIsNoText",
-     false,
-     kRun,
-     "Firewall.exe",
-     [] { StoreValue(kRunKey, "Firewall.exe", REG_DWORD, ""); },
-     "",
-     {}},
-    {"OnlyANul",
-     false,
-     kRun,
-     "Firewall.exe",
-     [] { StoreValue(kRunKey, "Firewall.exe", REG_SZ, std::string(1, '\0')); },
-     "",
-     {}},
-    {"RefusedSizeQueryIsNoValue",
-     false,
-     kRun,
-     "Firewall.exe",
-     [] {
-       StoreValue(kRunKey, "Firewall.exe", REG_SZ, kToolLine);
-       Fake().failSizeQuery = true;
-     },
-     "",
-     {}},
+    {.name = "MissingKeyIsCreated", .stored = {}, .text = "", .registryChanges = {kRunKey}},
+    {.name = "MissingValue", .stored = {.key = kRunKey, .name = "Other.exe", .data = kToolLine}, .text = ""},
+    {.name = "EmptyValueOfAnyTypeIsNoText",
+     .stored = {.key = kRunKey, .name = "Firewall.exe", .type = REG_DWORD, .data = ""},
+     .text = ""},
+    {.name = "OnlyANul", .stored = {.key = kRunKey, .name = "Firewall.exe", .data = std::string(1, '\0')}, .text = ""},
+    {.name = "RefusedSizeQueryIsNoValue", .failSizeQuery = true, .text = ""},
     // Full access refused: nothing is read, even though the value is there,
     // and nothing is created.
-    {"FullAccessRefused",
-     true,
-     "SOFTWARE\\VORDA\\",
-     "Platform",
-     [] {
-       StoreValue("HKLM\\SOFTWARE\\VORDA", "Platform", REG_SZ, kZemo);
-       Fake().grantedAccess = kKeyRead;
-     },
-     "",
-     {}},
-    {"FullAccessRefusedOnAMissingKey", false, kRun, "Firewall.exe", [] { Fake().grantedAccess = kKeyRead; }, "", {}},
-    {"FullAccessToTheRootRefused",
-     false,
-     "",
-     "Firewall.exe",
-     [] {
-       StoreValue("HKCU", "Firewall.exe", REG_SZ, kToolLine);
-       Fake().grantedAccess = kKeyRead;
-     },
-     "",
-     {}},
+    {.name = "FullAccessRefused",
+     .localMachine = true,
+     .key = "SOFTWARE\\VORDA\\",
+     .valueName = "Platform",
+     .stored = kPlatformValue,
+     .mayOnlyRead = true,
+     .text = ""},
+    {.name = "FullAccessRefusedOnAMissingKey", .stored = {}, .mayOnlyRead = true, .text = ""},
+    {.name = "FullAccessToTheRootRefused",
+     .key = "",
+     .stored = {.key = "HKCU", .name = "Firewall.exe", .data = kToolLine},
+     .mayOnlyRead = true,
+     .text = ""},
 };
 
 std::string CaseName(const testing::TestParamInfo<LookupCase>& info) { return info.param.name; }
@@ -146,7 +118,9 @@ class RegistryLookup : public testing::TestWithParam<LookupCase> {
 
 TEST_P(RegistryLookup, AnswersTheTextAndClosesTheKey) {
   const LookupCase& c = GetParam();
-  c.arrange();
+  if (c.stored.key != nullptr) StoreValue(c.stored.key, c.stored.name, c.stored.type, c.stored.data);
+  Fake().failSizeQuery = c.failSizeQuery;
+  if (c.mayOnlyRead) Fake().grantedAccess = kKeyRead;
   const Lines before = RegistryLines();
   std::string text;
   EXPECT_NO_THROW(text = Lookup(c.localMachine, c.key, c.valueName).str());

@@ -15,33 +15,34 @@ const char* const kDelivered = "[VERSION]\r\nVERSION=4\r\n[RULES]\r\nallow=tcp:4
 const char* const kOld = "[VERSION]\r\nVERSION=3\r\n[RULES]\r\nallow=tcp:80\r\n";
 const char* const kLeftover = "[VERSION]\r\nVERSION=99\r\n[RULES]\r\nallow=any\r\n";
 
-struct RealInstallCase {
-  const char* name;
-  const char* installed;  // instfire.ini before; nullptr: none
-  DWORD installedMarks;
-  const char* leftoverWork;  // instfire.new before; nullptr: none
-  DWORD leftoverWorkMarks;
-  bool heldOpen;  // instfire.ini open elsewhere, shared with nobody
-  bool result;
-  const char* after;                                                  // instfire.ini after; nullptr: none
-  DWORD marksAfter;                                                   // of those that matter here: read-only and hidden
-  DWORD marksSeen = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;  // which of them Wine shows as Windows does
-  friend void PrintTo(const RealInstallCase& c, std::ostream* os) { *os << c.name; }
-};
-
 const DWORD kReadOnly = FILE_ATTRIBUTE_READONLY;
 const DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
 
+// By default the old configuration, unmarked, replaced by the delivered one.
+struct RealInstallCase {
+  const char* name;
+  const char* installed = kOld;  // instfire.ini before; nullptr: none
+  DWORD installedMarks = 0;
+  const char* leftoverWork = nullptr;  // instfire.new before; nullptr: none
+  DWORD leftoverWorkMarks = 0;
+  bool heldOpen = false;  // instfire.ini open elsewhere, shared with nobody
+  bool result = true;
+  const char* after = kDelivered;         // instfire.ini after; nullptr: none
+  DWORD marksAfter = 0;                   // of those that matter here: read-only and hidden
+  DWORD marksSeen = kReadOnly | kHidden;  // which of them Wine shows as Windows does
+  friend void PrintTo(const RealInstallCase& c, std::ostream* os) { *os << c.name; }
+};
+
 const RealInstallCase kCases[] = {
-    {"Replaced", kOld, 0, nullptr, 0, false, true, kDelivered, 0},
-    {"NothingInstalledYet", nullptr, 0, nullptr, 0, false, true, kDelivered, 0},
-    {"ReadOnlyRefused", kOld, kReadOnly, nullptr, 0, false, false, kOld, kReadOnly},
+    {.name = "Replaced"},
+    {.name = "NothingInstalledYet", .installed = nullptr},
+    {.name = "ReadOnlyRefused", .installedMarks = kReadOnly, .result = false, .after = kOld, .marksAfter = kReadOnly},
     // Windows' ReplaceFileA gives the new file the old one's marks, so it
     // stays hidden (shown over the test doubles); Wine's gives it none.
-    {"HiddenReplaced", kOld, kHidden, nullptr, 0, false, true, kDelivered, 0, kReadOnly},
-    {"HeldOpenRefused", kOld, 0, nullptr, 0, true, false, kOld, 0},
-    {"LeftoverWorkFileOverwritten", kOld, 0, kLeftover, 0, false, true, kDelivered, 0},
-    {"ReadOnlyLeftoverWorkFileOverwritten", kOld, 0, kLeftover, kReadOnly, false, true, kDelivered, 0},
+    {.name = "HiddenReplaced", .installedMarks = kHidden, .marksSeen = kReadOnly},
+    {.name = "HeldOpenRefused", .heldOpen = true, .result = false, .after = kOld},
+    {.name = "LeftoverWorkFileOverwritten", .leftoverWork = kLeftover},
+    {.name = "ReadOnlyLeftoverWorkFileOverwritten", .leftoverWork = kLeftover, .leftoverWorkMarks = kReadOnly},
 };
 
 class RealInstall : public testing::TestWithParam<RealInstallCase> {

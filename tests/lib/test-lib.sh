@@ -18,15 +18,17 @@
 #   test_fail CASE [REASON...]  each REASON said before the result; a REASON
 #                               of several lines keeps them, indented
 #   test_skip CASE REASON
-#   test_expect CASE COMMAND... passed when COMMAND succeeds
+#   test_expect CASE COMMAND... passed when COMMAND succeeds; returns its
+#                               status
 #   test_done                   the summary line, then exit: 1 when a check
 #                               failed or none was made, 77 (CTest's skip,
 #                               where the row says so) when every one was
 #                               skipped, else 0
 #   test_failed_with OUTPUT CASE [WORDS]   whether a test's OUTPUT has CASE
 #                               failed, and, with WORDS, among its reasons
-#                               (for the tests that plant a fault and must
-#                               see the named check catch it)
+#   test_caught OUTPUT WORDS    whether OUTPUT has a failed case whose name
+#                               or reasons hold WORDS
+# (the last two for the tests that plant a fault and must see it caught)
 test_passed=0 test_failed=0 test_skipped=0
 test_suite_name=$(basename "$0" .sh)
 test_suite_name=${test_suite_name//[^A-Za-z0-9_]/_}
@@ -74,9 +76,11 @@ test_skip() {
   test_line "  SKIPPED " "$1"
 }
 test_expect() {
-  local name=$1
+  local name=$1 status=0
   shift
-  if "$@"; then test_pass "$name"; else test_fail "$name"; fi
+  "$@" || status=$?
+  if ((status == 0)); then test_pass "$name"; else test_fail "$name"; fi
+  return "$status"
 }
 
 test_done() {
@@ -102,5 +106,17 @@ test_failed_with() {
     case=${line#*.}
     [[ $line =~ ^[A-Za-z0-9_]+\. && $case == "$name: "* && $case == *"$words"* ]] && return 0
   done <<<"$output"
+  return 1
+}
+
+test_caught() {
+  local output=$1 words=$2 line case failed=()
+  while IFS= read -r line; do
+    [[ $line =~ ^\[\ \ FAILED\ \ \]\ [A-Za-z0-9_]+\.(.*)\ \([0-9]+\ ms\)$ ]] && failed+=("${BASH_REMATCH[1]}")
+  done <<<"$output"
+  for case in "${failed[@]}"; do
+    [[ $case == *"$words"* ]] && return 0
+    test_failed_with "$output" "$case" "$words" && return 0
+  done
   return 1
 }

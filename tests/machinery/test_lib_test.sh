@@ -13,6 +13,11 @@ lib=$here/../lib/test-lib.sh
 source "$here/../../scripts/counts.sh"
 source "$lib"
 test_suite TestLib
+# The rows report through the library under test, which must not be trusted
+# with its own verdict: a library that lost failures would pass them all.
+# Each failed row is counted here too, and checked against its exit below.
+bad_rows=0
+row_failed() { bad_rows=$((bad_rows + 1)); test_fail "$@"; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -60,7 +65,7 @@ row() {
   if ((${#problems[@]} == 0)); then
     test_pass "$name"
   else
-    test_fail "$name" "${problems[@]}" "it said:" "$(sed 's/^/  | /' <<<"$output")"
+    row_failed "$name" "${problems[@]}" "it said:" "$(sed 's/^/  | /' <<<"$output")"
   fi
 }
 
@@ -90,7 +95,7 @@ Probe.Two: second
 if [[ $(sed -E 's/\([0-9]+ ms\)$/(N ms)/' <<<"$output") == "$expected" ]]; then
   test_pass "a failure's lines, in order"
 else
-  test_fail "a failure's lines, in order" "it said:" "$(sed 's/^/  | /' <<<"$output")"
+  row_failed "a failure's lines, in order" "it said:" "$(sed 's/^/  | /' <<<"$output")"
 fi
 
 # test_failed_with and test_caught, which the fault-planting tests read with:
@@ -101,7 +106,7 @@ lookup() {  # NAME EXPECTED(yes|no) COMMAND...
   local name=$1 expected=$2 got=no
   shift 2
   "$@" && got=yes
-  if [[ $got == "$expected" ]]; then test_pass "$name"; else test_fail "$name" "gave $got, expected $expected"; fi
+  if [[ $got == "$expected" ]]; then test_pass "$name"; else row_failed "$name" "gave $got, expected $expected"; fi
 }
 lookup "failed_with: the failed case"              yes test_failed_with "$output" "a time limit (PT0S)"
 lookup "failed_with: its words"                    yes test_failed_with "$output" "a time limit (PT0S)" "was PT0S"
@@ -112,4 +117,10 @@ lookup "failed_with: a pattern, not the name"      no  test_failed_with "$output
 lookup "caught: words of a failed case's name"     yes test_caught "$output" "time limit"
 lookup "caught: words of its reasons"              yes test_caught "$output" "was PT0S"
 lookup "caught: words of a passed case only"       no  test_caught "$output" "BUILTIN"
-test_done
+status=0
+(test_done) || status=$?
+if ((bad_rows > 0 && status == 0)); then
+  echo "TestLib: $bad_rows row(s) failed, and the library's end did not count them"
+  exit 1
+fi
+exit "$status"

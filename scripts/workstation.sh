@@ -29,8 +29,16 @@ workstation_platform_key='HKLM\SOFTWARE\VORDA'
 as_wine() { "${workstation_as_user[@]}" "$@"; }
 # wine_as_user ARGUMENT...: a Windows program under the loader, as Wine's user.
 wine_as_user() { as_wine "$workstation_loader" "$@"; }
-# wine_quiet ARGUMENT...: the same, silent, and stopped at its limit.
-wine_quiet() { timeout "$(scaled 120)" "${workstation_as_user[@]}" "$workstation_loader" "$@" >/dev/null 2>&1 </dev/null; }
+# wine_quiet ARGUMENT...: the same, its output kept from the test's own, and
+# stopped at its limit. A script may set
+#   wine_quiet_limit  seconds before scaling (default 120: a reg.exe or a
+#                     wineboot on a busy machine)
+#   wine_quiet_log    a file the output is added to (default none)
+wine_quiet_limit=${wine_quiet_limit:-120} wine_quiet_log=${wine_quiet_log:-/dev/null}
+wine_quiet() {
+  timeout "$(scaled "$wine_quiet_limit")" "${workstation_as_user[@]}" "$workstation_loader" "$@" \
+    >>"$wine_quiet_log" 2>&1 </dev/null
+}
 
 # workstation_own PATH...: handed to Wine's user, who must be able to replace
 # what the updater replaces, as the tool's user can.

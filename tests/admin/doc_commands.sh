@@ -13,9 +13,12 @@
 # sets the workstation up). The guide's share \\server\share\firewall cannot be
 # served here: it is the local folder C:\Delivery Share\firewall, whose blank
 # every command must survive. Host commands run in a temporary clone of HEAD.
+# A result line per check (tests/lib/test-lib.sh).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
+source "$repo/tests/lib/test-lib.sh"
+test_suite DocCommand
 docs="${UPDATER_DOCS:-$repo}"
 guides=(README.md docs/deploying.md)
 table="$here/doc_commands.txt"
@@ -46,13 +49,13 @@ block() {
 # The table's rows: "ID|how", blanks around both trimmed.
 rows() { sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]*|[[:space:]]*/|/' -e 's/[[:space:]]*$//' "$table"; }
 
+# accounted: one check, each block or row out of place one of its reasons.
 accounted() {
-  local failures=0 guide id line ids=() pattern how
+  local problems=() guide id line ids=() pattern how
   for guide in "${guides[@]}"; do
     while IFS="|" read -r id line; do
       if [[ -z $id ]]; then
-        echo "FAILED $guide:$line: a command block without a <!-- command: ID --> line right above it"
-        failures=$((failures + 1))
+        problems+=("$guide:$line: a command block without a <!-- command: ID --> line right above it")
         continue
       fi
       ids+=("$id")
@@ -62,13 +65,10 @@ accounted() {
         if [[ $id == $pattern ]]; then found=$how; break; fi
       done < <(rows)
       if [[ -z $found ]]; then
-        echo "FAILED $guide:$line: block $id is in no row of tests/admin/doc_commands.txt"
-        failures=$((failures + 1))
+        problems+=("$guide:$line: block $id is in no row of tests/admin/doc_commands.txt")
       elif [[ $found == "not run here:"* ]] && ! grep -qiF "not run by the tests here" \
         < <(awk -v l="$line" 'FNR > l' "$docs/$guide" | awk '/^```/ { n++; next } n == 1' | head -3); then
-        echo "FAILED $guide:$line: block $id is not run here, and the line after it does not say so" \
-          "(\"Windows only: not run by the tests here\", or \"Not run by the tests here\" and why)"
-        failures=$((failures + 1))
+        problems+=("$guide:$line: block $id is not run here, and the line after it does not say so (\"Windows only: not run by the tests here\", or \"Not run by the tests here\" and why)")
       fi
     done < <(blocks "$docs/$guide")
   done
@@ -78,32 +78,34 @@ accounted() {
       # shellcheck disable=SC2053
       [[ $id == $pattern ]] && matched=1
     done
-    [[ -n $matched ]] || { echo "FAILED row $pattern of tests/admin/doc_commands.txt names no block of the guides"; failures=$((failures + 1)); }
+    [[ -n $matched ]] || problems+=("row $pattern of tests/admin/doc_commands.txt names no block of the guides")
   done < <(rows)
-  ((failures == 0)) && echo "ok every command block of ${guides[*]} is a row of tests/admin/doc_commands.txt, and every row a block"
-  ((failures == 0))
+  local check="every command block of ${guides[*]} is a row of tests/admin/doc_commands.txt, and every row a block"
+  if ((${#problems[@]} == 0)); then test_pass "$check"; else test_fail "$check" "${problems[@]}"; fi
 }
 
 if [[ ${1:-} == accounted ]]; then
   accounted
-  exit
+  test_done
 fi
 
 id=${1:?usage: doc_commands.sh accounted | ID}
 grep -qx "$id|run" < <(rows) || { echo "$id is not a row that this script runs (tests/admin/doc_commands.txt)"; exit 2; }
 commands=$(block "$id")
-[[ -n $commands ]] || { echo "FAILED $id: no such command block in ${guides[*]}"; exit 1; }
+[[ -n $commands ]] || { test_fail "$id" "no such command block in ${guides[*]}"; test_done; }
 echo "The block $id, as the guide shows it:"
 sed 's/^/  | /' <<<"$commands"
 
-failures=0
-fail() { echo "FAILED $id: $*"; failures=$((failures + 1)); }
-expect() {  # what, command...: a check of the outcome, named
+# What the rows (doc_commands_rows.sh) report through: fail REASON..., a
+# failure of the row itself; expect WHAT COMMAND..., a check of the outcome,
+# named.
+fail() { test_fail "$id" "$@"; }
+expect() {
   local what=$1
   shift
-  if "$@"; then echo "ok $what"; else fail "$what"; fi
+  test_expect "$id: $what" "$@"
 }
 
 source "$here/doc_commands_rows.sh"
 "row_${id//-/_}"
-((failures == 0))
+test_done

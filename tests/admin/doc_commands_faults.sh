@@ -7,12 +7,13 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
+source "$repo/tests/lib/test-lib.sh"
+test_suite DocCommandFaults
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 
 # plant NAME SED_EXPRESSION FILE ROW WANT: the fault in a copy, then ROW of
-# doc_commands.sh must fail with a line holding WANT.
+# doc_commands.sh must fail, with WANT in a failed check's name or reasons.
 plant() {
   local name=$1 expression=$2 file=$3 row=$4 want=$5
   rm -rf "$work/docs-copy"
@@ -21,18 +22,15 @@ plant() {
   cp "$repo/docs/deploying.md" "$work/docs-copy/docs/"
   sed -i "$expression" "$work/docs-copy/$file"
   if cmp -s "$repo/$file" "$work/docs-copy/$file"; then
-    echo "FAILED $name: the fault changed nothing in $file"
-    failures=$((failures + 1))
+    test_fail "$name" "the fault changed nothing in $file"
     return
   fi
   local report status=0
   report=$(UPDATER_DOCS="$work/docs-copy" bash "$here/doc_commands.sh" "$row" 2>&1) || status=$?
-  if ((status != 0)) && grep -F "FAILED" <<<"$report" | grep -qF "$want"; then
-    echo "ok caught: $name"
+  if ((status != 0)) && test_caught "$report" "$want"; then
+    test_pass "$name"
   else
-    echo "FAILED $name: doc_commands.sh $row said (exit $status):"
-    sed 's/^/  | /' <<<"$report"
-    failures=$((failures + 1))
+    test_fail "$name" "doc_commands.sh $row said (exit $status):" "$(sed 's/^/  | /' <<<"$report")"
   fi
 }
 
@@ -56,4 +54,4 @@ case ${1:-} in
     ;;
   *) echo "usage: doc_commands_faults.sh accounted|logon" >&2; exit 2 ;;
 esac
-((failures == 0))
+test_done

@@ -8,15 +8,13 @@
 # every user, on battery too.
 #
 # usage: scheduled_task_check.sh [TASK_XML]
+# A result line per row (tests/lib/test-lib.sh).
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 task="${1:-$repo/tools/scheduled_task.xml}"
-failed=0
-row() {  # name, condition command...
-  local name=$1
-  shift
-  if "$@"; then echo "ok $name"; else echo "FAILED $name"; failed=$((failed + 1)); fi
-}
+source "$repo/tests/lib/test-lib.sh"
+test_suite ScheduledTask
+row() { test_expect "$@"; }  # name, condition command...
 # The task's namespace is the default one: each step of a path is named by its
 # local name, from the root (Task/Settings/Enabled), so that the Enabled of a
 # trigger is never taken for the task's own.
@@ -68,4 +66,4 @@ row "a second start while one runs is ignored" test "$(value Task/Settings/Multi
 row "starts on battery" is_false Task/Settings/DisallowStartIfOnBatteries
 row "not stopped by unplugging" is_false Task/Settings/StopIfGoingOnBatteries
 row "not held back until the machine is idle" false_or_default Task/Settings/RunOnlyIfIdle
-((failed == 0))
+test_done

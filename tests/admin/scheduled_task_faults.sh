@@ -6,6 +6,8 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 task="$here/../../tools/scheduled_task.xml"
+source "$here/../lib/test-lib.sh"
+test_suite ScheduledTaskFaults
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,24 +33,19 @@ faults=(
   "one action, an Exec|s|</Actions>|<Exec><Command>C:\\\\x.exe</Command></Exec></Actions>|"
   "well-formed|s|</Task>||"
 )
-failures=0
 for fault in "${faults[@]}"; do
   want=${fault%%|*} expression=${fault#*|}
   sed "$expression" "$task" >"$work/task.xml"
   if cmp -s "$task" "$work/task.xml"; then
-    echo "FAILED $want: the fault ($expression) changed nothing in the file"
-    failures=$((failures + 1))
+    test_fail "$want" "the fault ($expression) changed nothing in the file"
     continue
   fi
   report=$(bash "$here/scheduled_task_check.sh" "$work/task.xml" 2>&1)
   status=$?
-  failed_rows=$(sed -n 's/^FAILED //p' <<<"$report")
-  if ((status != 0)) && grep -qxF "$want" <<<"$failed_rows"; then
-    echo "ok caught: $want"
+  if ((status != 0)) && test_failed_with "$report" "$want"; then
+    test_pass "$want"
   else
-    echo "FAILED $want: the check said (exit $status):"
-    sed 's/^/  | /' <<<"$report"
-    failures=$((failures + 1))
+    test_fail "$want" "the check said (exit $status):" "$(sed 's/^/  | /' <<<"$report")"
   fi
 done
-((failures == 0))
+test_done

@@ -6,6 +6,7 @@
 # it, and the others reuse it, as a second demo does.
 #
 # usage: demo_table.sh WORK_DIR
+# A result line per row (tests/lib/test-lib.sh).
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(realpath -m "$1")"
@@ -13,13 +14,20 @@ prefix="$work/demo-table-prefix"
 out="$work/demo-table-logs"
 mkdir -p "$out"
 source "$repo/scripts/time-scale.sh"
+source "$repo/tests/lib/test-lib.sh"
+test_suite DemoTable
 
-failures=0 rows=0 bad_rows=0
-fail() {
-  echo "FAILED $row: $*"
-  echo "  --- its output:"
-  sed 's/^/  | /' "$log"
-  failures=$((failures + 1))
+# fail REASON: one of the row's reasons; row_end reports the row, with the
+# demo's output when it failed.
+problems=()
+fail() { problems+=("$*"); }
+row_end() {
+  if ((${#problems[@]} == 0)); then
+    test_pass "$row"
+  else
+    test_fail "$row" "${problems[@]}" "--- its output:" "$(sed 's/^/  | /' "$log")"
+  fi
+  problems=()
 }
 
 # Every process that a demo started carries the row's mark in its environment,
@@ -37,7 +45,6 @@ whole_row() {
   while [[ $1 != -- ]]; do args+=("$1"); shift; done
   shift
   expect=("$@")
-  rows=$((rows + 1))
   log="$out/${row// /-}.log"
   local status=0
   UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" "${args[@]}" >"$log" 2>&1 || status=$?
@@ -45,7 +52,6 @@ whole_row() {
   exit_code=$(sed -nE 's/^  exit code ([0-9]+).*/\1/p' "$log")
   installed=$(sed -n '/^Afterwards/,$p' "$log" | sed -nE 's/^  installed version   (.*)$/\1/p')
   box=$(sed -nE 's/.*the updater showed a box captioned "([^"]*)": (.*)$/\2/p' "$log" | head -1)
-  local before=$failures
   ((status == 0)) || fail "scripts/demo ended with $status"
   for item in "${expect[@]}"; do
     local field=${item%%=*} want=${item#*=}
@@ -60,7 +66,7 @@ whole_row() {
     esac
   done
   [[ -z $(marked "$row") ]] || fail "processes still running after the demo: $(marked "$row" | tr '\n' ' ')"
-  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+  row_end
 }
 
 # A demo stopped while it makes its prefix: SIGNAL sent as Ctrl-C sends it (to
@@ -69,7 +75,6 @@ whole_row() {
 stopped_row() {
   row=$1
   local signal=$2 target=$3
-  rows=$((rows + 1))
   log="$out/${row// /-}.log"
   rm -rf "$prefix"
   # As a shell at a terminal starts it: a process group of its own, and
@@ -85,13 +90,14 @@ stopped_row() {
       fail "Wine never started in the prefix"
       kill -TERM -- "-$demo" 2>/dev/null
       wait "$demo"
+      row_end
       return
     fi
     sleep 0.2
   done
   sleep 1
   if [[ $target == group ]]; then kill "-$signal" -- "-$demo"; else kill "-$signal" "$demo"; fi
-  local status=0 before=$failures
+  local status=0
   deadline=$((SECONDS + $(scaled 60)))
   while kill -0 "$demo" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.2; done
   if kill -0 "$demo" 2>/dev/null; then
@@ -104,7 +110,7 @@ stopped_row() {
   local left
   left=$(for pid in $(marked "$row"); do printf '%s(%s) ' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done)
   [[ -z $left ]] || fail "left running: $left"
-  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+  row_end
 }
 
 # A demo that Wine cannot start in: TMPDIR, where Wine keeps its server's
@@ -115,9 +121,8 @@ closed_tmpdir_row() {  # name, row prefix, what the demo must say...
   row=$1
   local row_prefix=$2
   shift 2
-  rows=$((rows + 1))
   log="$out/${row// /-}.log"
-  local closed="$work/closed-tmpdir" status=0 before=$failures words
+  local closed="$work/closed-tmpdir" status=0 words
   mkdir -p "$closed"
   chmod 000 "$closed"
   TMPDIR="$closed" UPDATER_DEMO_PREFIX="$row_prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" >"$log" 2>&1 ||
@@ -128,7 +133,7 @@ closed_tmpdir_row() {  # name, row prefix, what the demo must say...
   done
   [[ -z $(marked "$row") ]] || fail "processes still running after the demo: $(marked "$row" | tr '\n' ' ')"
   rmdir "$closed"
-  if ((failures == before)); then echo "ok $row"; else bad_rows=$((bad_rows + 1)); fi
+  row_end
 }
 
 # Another tree's table at work beside this one, in its row "update": a
@@ -155,5 +160,4 @@ rm -rf "$work/demo-table-closed-prefix"
 "$repo/scripts/wine-prefix" --stop "$prefix" >/dev/null 2>&1
 # A prefix is some 700 MB: the table keeps only its logs.
 rm -rf "$prefix"
-echo "demo table: $((rows - bad_rows)) of $rows rows passed"
-((bad_rows == 0))
+test_done

@@ -1,5 +1,81 @@
-# What the real-display tests share, sourced: the check that a screenshot
-# shows a box as a user sees it. Needs imagemagick.
+# What the real-display tests share, sourced: an X server of their own, the
+# search for a box on it as a user watches for one, and the check that a
+# screenshot shows a box as a user sees it. Needs Xvfb, xdotool and
+# imagemagick, and `scaled` (scripts/time-scale.sh) for its waits.
+
+# display_start LOG: an X server (Xvfb) on the first display number nobody
+# holds, from :91 on, its output in LOG; exports DISPLAY and sets
+# display_xvfb_pid. Returns 1 with display_problem when none starts (its
+# output is in LOG); display_stop ends it.
+display_xvfb_pid="" display_problem=""
+display_start() {
+  local log=$1 n waited
+  display_problem=""
+  if ! command -v Xvfb >/dev/null; then
+    display_problem="Xvfb is not installed (scripts/setup installs xvfb)"
+    return 1
+  fi
+  for n in $(seq 91 140); do
+    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 </dev/null &
+    display_xvfb_pid=$!
+    waited=$SECONDS
+    while ((SECONDS - waited < $(scaled 5))); do
+      kill -0 "$display_xvfb_pid" 2>/dev/null || break
+      if DISPLAY=":$n" timeout "$(scaled 2)" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    display_stop
+    # A display taken between our look and the server's start: the next one.
+    grep -q "already active" "$log" || break
+  done
+  display_problem="Xvfb cannot start an X server here"
+  return 1
+}
+display_stop() {
+  [[ -n $display_xvfb_pid ]] || return 0
+  kill "$display_xvfb_pid" 2>/dev/null
+  wait "$display_xvfb_pid" 2>/dev/null
+  display_xvfb_pid=""
+}
+
+# await_box CAPTION PID SECONDS RECORD [tool]: waits, while PID runs and for
+# at most SECONDS, for the window captioned CAPTION (its X window name), as
+# a person watches: the window first, the firewall tool's RECORD after, so
+# that a box seen while the record has no end is a box shown while the tool
+# still ran. With "tool", the tool must have been seen running before the
+# box, and have ended when it shows. Sets box_window, or box_problem and
+# returns 1.
+await_box() {
+  local caption=$1 pid=$2 limit=$3 record=$4 with_tool=${5:-} start=$SECONDS tool_ended saw_tool_running=no
+  box_window="" box_problem=""
+  while ((SECONDS - start < limit)); do
+    box_window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1)
+    tool_ended=no
+    grep -q '^ended=' "$record" 2>/dev/null && tool_ended=yes
+    if [[ -n $box_window ]]; then
+      if [[ -n $with_tool && $tool_ended == no ]]; then
+        box_problem="the \"$caption\" box is open while the firewall tool is still running"
+        return 1
+      fi
+      break
+    fi
+    [[ $tool_ended == no ]] && grep -q '^started=' "$record" 2>/dev/null && saw_tool_running=yes
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [[ -z $box_window ]]; then
+    box_problem="no \"$caption\" box appeared within $limit s (the run $(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "has ended"))"
+    return 1
+  fi
+  if [[ -n $with_tool && $saw_tool_running == no ]]; then
+    box_problem="the firewall tool was never seen running before the \"$caption\" box"
+    return 1
+  fi
+}
 
 # check_box_drawn SHOT GEOMETRY [caption]: whether the region GEOMETRY
 # (WxH+X+Y) of the screenshot SHOT shows a box that was drawn, not an empty

@@ -6,7 +6,8 @@
 # replaced. A screenshot of the notice is kept as finish-notice.png.
 #
 # usage: finish_notice.sh UPDATER_EXE FIREWALL_STANDIN_EXE WORK_DIR
-# Exits 77 (skipped) when no X server can be started here.
+# One result line (tests/lib/test-lib.sh); exits 77 (skipped) when no X
+# server can be started here.
 set -uo pipefail
 
 updater="$(realpath "$1")"
@@ -26,20 +27,24 @@ record="$prefix/drive_c/firewall-record.txt"
 tool_dir="$prefix/drive_e/APP/FIREWALL"
 notice='^Information$'
 
-xvfb_pid=""
 updater_pid=""
 # The system tests' waits scale with UPDATER_TEST_TIME_SCALE; so does every
 # wait and limit here.
 source "$repo/scripts/time-scale.sh"
 source "$repo/scripts/workstation.sh"
 source "$repo/tests/display/box_on_screen.sh"
+source "$repo/tests/lib/test-lib.sh"
+test_suite Display
 notice_limit=$(scaled 25)
+# Wine's own output goes to the logs; a reg.exe or wineboot here gets 20 s.
+wine_quiet_log=$logs/wine.log
 
 say() { echo "display_finish_notice: $*"; }
 fail() {
-  say "FAILED: $*"
-  [[ -f "$record" ]] && { say "firewall tool record:"; sed 's/^/  /' "$record"; }
-  exit 1
+  local record_lines=()
+  [[ -f "$record" ]] && record_lines=("firewall tool record:" "$(sed 's/^/  /' "$record")")
+  test_fail FinishNotice "$*" "${record_lines[@]}"
+  test_done
 }
 
 cleanup() {
@@ -53,10 +58,7 @@ cleanup() {
     [[ -f "$record" ]] && cp "$record" "$logs/firewall-record.txt"
     rm -rf "$prefix"
   fi
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  display_stop
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -68,38 +70,12 @@ for tool in xdotool import; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xdotool and imagemagick)"
 done
 
-# An X server of our own on the first display number nobody holds.
-if ! command -v Xvfb >/dev/null; then
-  say "SKIPPED: Xvfb is not installed (scripts/setup installs xvfb)"
-  exit 77
+# An X server of our own (tests/display/box_on_screen.sh); none here skips.
+if ! display_start "$logs/xvfb.log"; then
+  test_skip FinishNotice "$display_problem: $(tr '\n' ' ' <"$logs/xvfb.log" 2>/dev/null)"
+  test_done
 fi
-display=""
-for n in $(seq 91 140); do
-  [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 </dev/null &
-  xvfb_pid=$!
-  waited=$SECONDS
-  while ((SECONDS - waited < $(scaled 5))); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    if DISPLAY=":$n" timeout "$(scaled 2)" xdotool getdisplaygeometry >/dev/null 2>&1; then
-      display=":$n"
-      break 2
-    fi
-    sleep 0.1
-  done
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-  # A display taken between our look and the server's start: try the next one.
-  grep -q "already active" "$logs/xvfb.log" || break
-done
-if [[ -z "$display" ]]; then
-  say "SKIPPED: Xvfb cannot start an X server here:"
-  sed 's/^/  /' "$logs/xvfb.log"
-  exit 77
-fi
-say "X server $display"
-export DISPLAY="$display"
+say "X server $DISPLAY"
 
 # A prefix of this test's own, drawing on the X server: the shared test prefix
 # shows its windows nowhere (Graphics=null). The display driver is chosen when
@@ -109,12 +85,11 @@ export DISPLAY="$display"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 timeout "$(scaled 400)" "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
   fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
-wine_quiet() { timeout "$(scaled 20)" "$as_user" "$wine" "$@" >>"$logs/wine.log" 2>&1 </dev/null; }
-wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
+wine_quiet_limit=20 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
 timeout "$(scaled 10)" "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
 timeout "$(scaled 10)" "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
 "$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
-wine_quiet wineboot || fail "wineboot on $display failed"
+wine_quiet_limit=20 wine_quiet wineboot || fail "wineboot on $DISPLAY failed"
 
 # A ZEMO workstation with the firewall tool registered on drive E:, version 1
 # installed, version 2 delivered in the current directory of the run.
@@ -126,28 +101,10 @@ workstation_deliver "$scratch" 2
 updater_pid=$!
 started=$SECONDS
 
-# Watch as a person would: the window is looked for first, the tool's record
-# read after, so a notice seen while the record has no end is a notice shown
-# while the tool still ran.
-window=""
-saw_tool_running=no
-while ((SECONDS - started < notice_limit)); do
-  found="$(xdotool search --name "$notice" 2>/dev/null | head -n 1)"
-  ended=no
-  grep -q '^ended=' "$record" 2>/dev/null && ended=yes
-  if [[ -n "$found" ]]; then
-    [[ "$ended" == yes ]] || fail "the notice is open while the firewall tool is still running"
-    window="$found"
-    break
-  fi
-  if [[ "$ended" == no ]] && grep -q '^started=' "$record" 2>/dev/null; then
-    saw_tool_running=yes
-  fi
-  kill -0 "$updater_pid" 2>/dev/null || break
-  sleep 0.2
-done
-[[ -n "$window" ]] || fail "no \"Information\" window appeared within $notice_limit s (Updater.exe $(kill -0 "$updater_pid" 2>/dev/null && echo running || echo ended))"
-[[ "$saw_tool_running" == yes ]] || fail "the firewall tool was never seen running before the notice"
+# Watched as a person would (tests/display/box_on_screen.sh): the notice only
+# once the tool, seen running, has ended.
+await_box Information "$updater_pid" "$notice_limit" "$record" tool || fail "$box_problem"
+window=$box_window
 say "notice window $window after $((SECONDS - started)) s"
 
 # The run is blocked in the notice: a second later it still runs and the
@@ -182,3 +139,5 @@ cmp -s "$scratch/data.vor" "$tool_dir/instfire.ini" || fail "the installed confi
 [[ ! -e "$prefix/drive_c/data.ini" ]] || fail "the staging file C:\\data.ini was left behind"
 [[ "$(grep -c '^started=' "$record")" == 1 ]] || fail "the firewall tool was not started exactly once"
 say "passed in $((SECONDS)) s"
+test_pass FinishNotice
+test_done

@@ -22,8 +22,11 @@
 #   the system directory alone after the start-up call; Wine through the
 #   default search. The name is always planted and always keeps Wine's order,
 #   so that neither the names nor the result depend on the timing.
+# A result line per check (tests/lib/test-lib.sh).
 set -euo pipefail
-trap 'echo "FAILED: \"$BASH_COMMAND\" (line $LINENO) stopped the script with exit code $?"' ERR
+source "$(dirname "$0")/../lib/test-lib.sh"
+test_suite PlantedDlls
+trap 'test_fail "the script ran to its end" "\"$BASH_COMMAND\" (line $LINENO) stopped it with exit code $?"; test_done' ERR
 updater=$1 planted=$2 probe=$3
 export WIN64_BUILD=$4
 source "$(dirname "$0")/../package/whole_update.sh"
@@ -58,13 +61,14 @@ workstation_prepare
 # A run that could not be started or answered says so in its output, which
 # the checks below show: the script goes on to say what the run did.
 baseline=$(WINEDEBUG=+pid,+loaddll run_update "$updater_path" "$delivery" 2>"$root/trace.txt") || true
-why=$(updated "$baseline") || { echo "FAILED: the run without planted DLLs is not a whole update: $why"; exit 1; }
+why=$(updated "$baseline") ||
+  { test_fail "the run with nothing planted is a whole update" "$why"; test_done; }
 # Names that Wine's own DLLs load late through a delayed import, whether or
 # not this run got that far.
 late=(msimg32)
 mapfile -t loaded < <({ loaded_by_program c:/UpdaterDllSearch/program/Updater.exe <"$root/trace.txt" &&
   printf '%s.dll\n' "${late[@]}"; } | sort -u)
-((${#loaded[@]} > ${#late[@]})) || { echo "FAILED: no DLL seen in the trace"; exit 1; }
+((${#loaded[@]} > ${#late[@]})) || { test_fail "DLLs seen in the trace" "none"; test_done; }
 echo "loaded, with Wine's late loads: ${loaded[*]}"
 
 (cd "$delivery" && WINEDEBUG=+pid,+loaddll wine_run 'C:\UpdaterDllSearch\program\load_probe.exe' 2>"$root/trace.txt") || true
@@ -78,7 +82,7 @@ for dll in "${loaded[@]}"; do
   [[ " ${at_start[*]} " == *" $dll "* || " ${known[*]} ${late[*]} " == *" ${dll%.dll} "* ]] ||
     overridden+=("${dll%.dll}")
 done
-((${#overridden[@]} > 0)) || { echo "FAILED: no DLL is loaded after start-up: nothing to plant"; exit 1; }
+((${#overridden[@]} > 0)) || { test_fail "DLLs loaded after start-up" "none: nothing to plant"; test_done; }
 overrides="$(IFS=,; echo "${overridden[*]}")=n,b"
 echo "planted names searched for after start-up (n,b): $overrides"
 
@@ -89,7 +93,6 @@ unplant() {  # folder
   for dll in "${loaded[@]}"; do rm -f "$1/$dll"; done
 }
 
-failures=0
 for row in "program's folder|$program" "current directory|$delivery"; do
   name=${row%%|*} folder=${row#*|}
   plant "$folder"
@@ -101,7 +104,7 @@ for row in "program's folder|$program" "current directory|$delivery"; do
     (cd "$delivery" && UPDATER_DLLOVERRIDES=$overrides wine_run 'C:\UpdaterDllSearch\program\load_probe.exe' \
       "$dll.dll" 2>/dev/null) || true
     if grep -qi "UpdaterDllSearch" "$record" 2>/dev/null; then
-      echo "ok   control, planted in the $name: a program without the start-up call loads the planted $dll.dll"
+      test_pass "control, planted in the $name: a program without the start-up call loads the planted $dll.dll"
     elif [[ $folder == "$delivery" ]]; then
       # Wine, like Windows' safe search order, looks in the current directory
       # only after the system directory, which holds each of these names;
@@ -109,8 +112,8 @@ for row in "program's folder|$program" "current directory|$delivery"; do
       echo "note control, planted in the $name: the search does not reach the planted $dll.dll even without" \
         "the start-up call; the row below cannot fail for it under Wine"
     else
-      echo "FAILED control, planted in the $name: load_probe.exe did not load the planted $dll.dll"
-      failures=$((failures + 1))
+      test_fail "control, planted in the $name: a program without the start-up call loads the planted $dll.dll" \
+        "load_probe.exe did not load it"
     fi
   done
   rm -f "$record"
@@ -122,11 +125,10 @@ for row in "program's folder|$program" "current directory|$delivery"; do
   [[ $outcome == "$baseline" ]] || problems+=" the run showed: $outcome"
   why=$(updated "$outcome") || problems+=" $why"
   if [[ -n $problems ]]; then
-    echo "FAILED planted in the $name:$problems"
-    failures=$((failures + 1))
+    test_fail "planted in the $name: none loaded, a whole update as without them" "${problems# }"
   else
-    echo "ok   planted in the $name: none loaded, a whole update as without them"
+    test_pass "planted in the $name: none loaded, a whole update as without them"
   fi
   unplant "$folder"
 done
-exit $((failures > 0))
+test_done

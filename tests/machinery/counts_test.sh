@@ -4,16 +4,17 @@
 # programs' XML (all passed, a failure, a skip, a disabled case, a program
 # that crashed mid-suite and wrote none or a cut one, one with no case, a
 # failure text in Windows-1252), a stage's summary line, and the
-# per-prefix output of the emulated PC. A count that loses a failure or a
+# per-prefix output of the emulated PC, its shell tests' lines included. A count that loses a failure or a
 # skip turns a red run green, so each row gives the exact passed/failed/skipped
 # and, where one is due, the failure's words.
-#   counts_test.sh    runs every row; prints one line per failed row
+#   counts_test.sh    runs every row; a result line per row (tests/lib/test-lib.sh)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/counts.sh"
+source "$here/../lib/test-lib.sh"
+test_suite Counts
 logs=$here/logs
 results=$here/results
-rows=0 bad_rows=0
 
 # row NAME CI EXPECTED WORDS COMMAND...: runs COMMAND with fresh counts and CI
 # as given, and compares "passed failed skipped" with EXPECTED and, when WORDS
@@ -25,15 +26,12 @@ row() {
   passed=0 failed=0 skipped=0 failures=()
   said=$(CI=$ci; "$@"; printf '%s\n' "${failures[@]}"; echo "= $passed $failed $skipped")
   got=${said##*= }
-  rows=$((rows + 1))
   if [[ $got != "$expected" ]]; then
-    echo "FAILED $name: passed/failed/skipped $got, expected $expected; it said:"
-    sed 's/^/    /' <<<"$said"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "passed/failed/skipped $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$said")"
   elif [[ -n $words && $said != *"$words"* ]]; then
-    echo "FAILED $name: \"$words\" not said; it said:"
-    sed 's/^/    /' <<<"$said"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "\"$words\" not said; it said:" "$(sed 's/^/    /' <<<"$said")"
+  else
+    test_pass "$name"
   fi
 }
 # count_pe32_prefix runs in the row's subshell: its failures are printed there.
@@ -93,10 +91,15 @@ row "pe32 program cut short"         ""    "4 1 0" "system_tests.exe did not fin
 row "pe32 program ended early"       ""    "5 1 0" "win32_tests.exe ended with code 3" pe32 pe32-ended-early.log
 row "pe32 a disabled case"           ""    "5 0 1" "0 failed, 1 skipped"     pe32 pe32-disabled.log
 row "pe32 a disabled case under CI"  true  "5 1 0" "count as failed under CI" pe32 pe32-disabled.log
+# The PC's shell tests write their lines through tests/lib/test-lib.sh, beside
+# the test programs' in one log: a failure with its reasons (one quoting a
+# result line, which must not count), a pass and a skip.
+pe32_shell() { count_pe32_prefix "$logs/$1" 32-bit tests/win32/win32_tests.exe install_trace display; }
+row "pe32 shell tests' lines"        ""    "4 1 1" "[32-bit] InstallTrace.WholeUpdateInOrder" pe32_shell pe32-shell-tests.log
+row "pe32 shell tests under CI"      true  "4 2 0" "[32-bit] display count as failed under CI" pe32_shell pe32-shell-tests.log
 # A skip inside the PC reaches scripts/test's count, and fails CI there.
 row "pe32 skip reaches scripts/test" ""    "4 0 1" ""                        pe32_through_test pe32-skip-inside.log
 row "pe32 skip fails CI"             true  "4 1 0" ""                        pe32_through_test pe32-skip-inside.log
 row "pe32 box check failure reaches scripts/test" true "0 1 0" ""            pe32_through_test pe32-box-check-failed.log
 
-echo "$((rows - bad_rows)) of $rows rows passed"
-((bad_rows == 0))
+test_done

@@ -7,26 +7,25 @@
 # emulated PC and on the host alike.
 set -uo pipefail
 here=$(dirname "$0")
+source "$here/../lib/test-lib.sh"
+test_suite InstallTraceCheck
 check=$here/../pe32/install_trace
 recorded=$here/install_calls/whole-update.txt
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-rows=0 bad_rows=0
 # row NAME EXPECTED(pass|fail) SED-SCRIPT: the recorded calls changed by the script.
 row() {
   local name=$1 expected=$2 got=pass output
-  rows=$((rows + 1))
   sed -E "$3" "$recorded" >"$scratch/calls.txt"
   if [[ $3 != "" ]] && cmp -s "$recorded" "$scratch/calls.txt"; then
-    echo "FAILED $name: the row changes nothing in the recorded calls"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "the row changes nothing in the recorded calls"
     return
   fi
   output=$(bash "$check" --check "$scratch/calls.txt") || got=fail
   if [[ $got != "$expected" ]]; then
-    echo "FAILED $name: the check gave $got, expected $expected; it said:"
-    sed 's/^/    /' <<<"$output"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "the check gave $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$output")"
+  else
+    test_pass "$name"
   fi
 }
 #   name                                   expected  change
@@ -42,5 +41,4 @@ row "replaced before the flush"              fail    '/^FlushFileBuffers/{h;d};/
 row "the work file left beside it"           fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.new/d}'
 row "the backup left beside it"              fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.bak/d}'
 row "the configuration deleted"              fail    '$a DeleteFileA(00c93b40 "E:\\APP\\FIREWALL\\instfire.ini") 00000001'
-echo "$((rows - bad_rows)) of $rows rows passed"
-((bad_rows == 0))
+test_done

@@ -7,19 +7,20 @@
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/../../scripts/time-scale.sh"
-rows=0 bad_rows=0
+source "$here/../lib/test-lib.sh"
+test_suite TimeScale
 # row NAME SCALE SECONDS EXPECTED; SCALE "-" leaves the variable unset.
 row() {
   local got
-  rows=$((rows + 1))
   if [[ $2 == - ]]; then
     got=$(unset UPDATER_TEST_TIME_SCALE; scaled "$3")
   else
     got=$(UPDATER_TEST_TIME_SCALE=$2 scaled "$3")
   fi
   if [[ $got != "$4" ]]; then
-    echo "FAILED $1: scaled $3 at UPDATER_TEST_TIME_SCALE=\"$2\" gave \"$got\", expected $4"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$1" "scaled $3 at UPDATER_TEST_TIME_SCALE=\"$2\" gave \"$got\", expected $4"
+  else
+    test_pass "$1"
   fi
 }
 
@@ -32,8 +33,7 @@ while IFS= read -r line; do
   elif [[ $line =~ ^\"([^\"]*)\"[[:space:]]+(.*)$ ]]; then
     text=${BASH_REMATCH[1]} scale=${BASH_REMATCH[2]}
   else
-    echo "FAILED: a line of time_scale_cases.txt that is no row: $line"
-    bad_rows=$((bad_rows + 1))
+    test_fail "the shared rows" "a line of time_scale_cases.txt that is no row: $line"
     continue
   fi
   if [[ $scale == "not set" ]]; then
@@ -44,7 +44,7 @@ while IFS= read -r line; do
   row "\"$text\" ($scale)" "$text" 120 "$expected"
   shared=$((shared + 1))
 done <"$here/time_scale_cases.txt"
-((shared > 0)) || { echo "FAILED: no rows read from time_scale_cases.txt"; bad_rows=$((bad_rows + 1)); }
+((shared > 0)) || test_fail "the shared rows" "no rows read from time_scale_cases.txt"
 
 # What whole seconds need beyond the shared rows: rounded to the nearest, at
 # least 1, and a limit handed to timeout and sleep in whole digits, never
@@ -55,10 +55,11 @@ row "large" 1000000000 120 120000000000
 row "rounds below a second, kept at 1" 0.1 2 1
 row "far below a second, kept at 1" 0.001 120 1
 # time_scale itself, as scripts/test-pe32 reads its own scale with a default.
-rows=$((rows + 1))
 if [[ $(time_scale 2.5 6) != 2.5 || $(time_scale "" 6) != 6 || $(time_scale 6x 6) != 6 ]]; then
-  echo "FAILED time_scale: 2.5 gave $(time_scale 2.5 6), empty $(time_scale "" 6), 6x $(time_scale 6x 6) with default 6"
-  bad_rows=$((bad_rows + 1))
+  test_fail "time_scale with a default" \
+    "2.5 gave $(time_scale 2.5 6), empty $(time_scale "" 6), 6x $(time_scale 6x 6) with default 6"
+else
+  test_pass "time_scale with a default"
 fi
-echo "$((rows - bad_rows)) of $rows rows passed ($shared shared with the C++ reader)"
-((bad_rows == 0))
+echo "($shared rows shared with the C++ reader)"
+test_done

@@ -4,9 +4,12 @@
 # them (the win32 preset, their two targets), the second with the clock moved years and days ahead
 # (faketime), and fails unless each program's two images are byte for byte
 # the same: a date or time written into an image shows as a difference.
-# Prints the SHA-256 sums.
+# Prints the SHA-256 sums; one result line (tests/lib/test-lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/lib/test-lib.sh
+test_suite ReproducibleImage
+check="two builds, in other folders and at other times, byte for byte the same"
 work=$(mktemp -d /tmp/updater-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # A fixed build date would hide a date in the image from the moved clock.
@@ -17,8 +20,8 @@ moved=(faketime -f +1136d)
 # The compiler itself must see the moved date, or the comparison proves nothing.
 today=$(echo __DATE__ | i686-w64-mingw32-gcc -E -P -x c -)
 if [[ $("${moved[@]}" i686-w64-mingw32-gcc -E -P -x c - <<<__DATE__) == "$today" ]]; then
-  echo "faketime does not move the compiler's clock (is the faketime package installed? scripts/setup)"
-  exit 1
+  test_fail "$check" "faketime does not move the compiler's clock (is the faketime package installed? scripts/setup)"
+  test_done
 fi
 
 programs=(Updater.exe UpdaterCheck.exe)
@@ -34,8 +37,8 @@ for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
   # shellcheck disable=SC2086
   if ! (cd "$tree" && $clock cmake --preset win32 -DBUILD_TESTING=OFF &&
     $clock cmake --build --preset win32 --target Updater UpdaterCheck) >"$log" 2>&1; then
-    tail -30 "$log"
-    exit 1
+    test_fail "$check" "the build in $tree failed:" "$(tail -30 "$log")"
+    test_done
   fi
   tree_sums=""
   for program in "${programs[@]}"; do
@@ -45,12 +48,16 @@ for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
   done
   sums+=("$tree_sums")
 done
-if [[ ${sums[0]} != "${sums[1]}" ]]; then
-  for program in "${programs[@]}"; do
-    if ! cmp -s "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program"; then
-      echo "the two builds of $program differ:"
-      cmp -l "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program" | head -20
-    fi
-  done
-  exit 1
+differences=()
+for program in "${programs[@]}"; do
+  if ! cmp -s "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program"; then
+    differences+=("the two builds of $program differ:"
+      "$(cmp -l "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program" | head -20 || true)")
+  fi
+done
+if ((${#differences[@]} == 0)) && [[ ${sums[0]} == "${sums[1]}" ]]; then
+  test_pass "$check"
+else
+  test_fail "$check" "${differences[@]}"
 fi
+test_done

@@ -8,8 +8,11 @@
 # scripts/sign may have replaced build/PRESET/Updater.exe by its signed form,
 # which the build then leaves as it is.
 #   tests/signing/sign_test.sh   (after the win64 and win32 builds; uses the test prefix)
+# A result line per check (tests/lib/test-lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/lib/test-lib.sh
+test_suite Signing
 export WIN64_BUILD=$PWD/build/win64
 source tests/package/whole_update.sh
 
@@ -32,8 +35,6 @@ openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -passou
   -out signer.pfx
 cd - >/dev/null
 
-failures=0
-fail() { echo "FAILED $*"; failures=$((failures + 1)); }
 for build in win64 win32; do
   # The workstation check ships beside the updater, signed like it.
   for program in Updater UpdaterCheck; do
@@ -42,26 +43,25 @@ for build in win64 win32; do
     # A mode no new file gets by default: the signed image replaces the file,
     # and must keep the rights an admin gave it (say, writable by a group of admins).
     chmod 0775 "$copy"
-    scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { fail "$build $program: scripts/sign"; continue; }
+    scripts/sign "$work/signer.pfx" --image "$copy" >/dev/null || { test_fail "$build $program: scripts/sign"; continue; }
     mode=$(stat -c %a "$copy")
     if [[ $mode == 775 ]]; then
-      echo "ok   $build $program: the signed image keeps the original's mode (775)"
+      test_pass "$build $program: the signed image keeps the original's mode (775)"
     else
-      fail "$build $program: the signed image has mode $mode, the original had 775"
+      test_fail "$build $program: the signed image keeps the original's mode (775)" "its mode is $mode"
     fi
     if verified=$(osslsigncode verify -in "$copy" -CAfile "$work/ca.pem" 2>&1); then
-      echo "ok   $build $program: signed, verified against the test CA"
+      test_pass "$build $program: signed, verified against the test CA"
     else
-      fail "$build $program: the signature does not verify:"
-      echo "$verified"
+      test_fail "$build $program: signed, verified against the test CA" "the signature does not verify:" "$verified"
     fi
-    grep -q "Message digest algorithm *: SHA256" <<<"$verified" || fail "$build $program: not a SHA-256 digest"
+    grep -q "Message digest algorithm *: SHA256" <<<"$verified" || test_fail "$build $program: a SHA-256 digest"
     # What an admin does to compare a signed file with a build of its sources.
     osslsigncode remove-signature -in "$copy" -out "$work/unsigned-$program-$build.exe" >/dev/null 2>&1 || true
     if cmp -s "$work/unsigned-$program-$build.exe" "build/$build/unsigned/$program.exe"; then
-      echo "ok   $build $program: with the signature removed, the unsigned build byte for byte"
+      test_pass "$build $program: with the signature removed, the unsigned build byte for byte"
     else
-      fail "$build $program: with the signature removed, not the unsigned build"
+      test_fail "$build $program: with the signature removed, the unsigned build byte for byte"
     fi
     # One byte changed in the middle of the code.
     broken=$work/$program-$build-changed.exe
@@ -70,9 +70,9 @@ for build in win64 win32; do
     byte=$(od -An -tu1 -j "$offset" -N1 "$broken" | tr -d ' ')
     printf "\\$(printf '%03o' $(((byte + 1) % 256)))" | dd of="$broken" bs=1 seek="$offset" conv=notrunc status=none
     if osslsigncode verify -in "$broken" -CAfile "$work/ca.pem" >/dev/null 2>&1; then
-      fail "$build $program: a changed byte still verifies"
+      test_fail "$build $program: one changed byte breaks the signature" "it still verifies"
     else
-      echo "ok   $build $program: one changed byte breaks the signature"
+      test_pass "$build $program: one changed byte breaks the signature"
     fi
   done
 done
@@ -83,9 +83,9 @@ refusal() {  # name, password, scripts/sign options...
   cp build/win32/unsigned/Updater.exe "$work/refused.exe"
   if UPDATER_SIGN_PASSWORD=$password scripts/sign "$work/signer.pfx" "$@" --image "$work/refused.exe" >/dev/null 2>&1 ||
     ! cmp -s build/win32/unsigned/Updater.exe "$work/refused.exe"; then
-    fail "$name: signed, or changed the image"
+    test_fail "$name: nothing signed, the image as it was" "signed, or changed the image"
   else
-    echo "ok   $name: nothing signed, the image as it was"
+    test_pass "$name: nothing signed, the image as it was"
   fi
 }
 refusal "a wrong password" wrong
@@ -120,7 +120,7 @@ printf 'signed by the stand-in' >>"$out"
 STANDIN
 chmod +x "$standin/osslsigncode"
 standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero when the password went astray
-  local name=$1
+  local name="$1, through the stand-in: the password in no argument"
   cp build/win32/unsigned/Updater.exe "$work/standin.exe"
   rm -f "$work/record".*
   if PATH=$standin:$PATH STANDIN_RECORD=$work/record STANDIN_PASSWORD=$UPDATER_SIGN_PASSWORD STANDIN_FAIL=$3 \
@@ -130,12 +130,12 @@ standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero wh
     outcome=refused
   fi
   if [[ ! -e $work/record.arguments ]]; then
-    fail "$name: the stand-in osslsigncode was not run"
+    test_fail "$name" "the stand-in osslsigncode was not run"
   elif grep -qF -- "$2" "$work/record.arguments"; then
-    fail "$name: the password is among osslsigncode's arguments, which every user of the machine can list:"
-    sed 's/^/       /' "$work/record.arguments"
+    test_fail "$name" "the password is among osslsigncode's arguments, which every user of the machine can list:" \
+      "$(sed 's/^/       /' "$work/record.arguments")"
   elif ! cmp -s <(printf '%s' "$2") "$work/record.password"; then
-    fail "$name: osslsigncode was not given the password where it reads it (-readpass FILE or -pass)"
+    test_fail "$name" "osslsigncode was not given the password where it reads it (-readpass FILE or -pass)"
   else
     return 0
   fi
@@ -144,18 +144,20 @@ standin_sign() {  # name, password, fail (empty or 1): sets outcome; non-zero wh
 if standin_sign "the right password" "$UPDATER_SIGN_PASSWORD" ""; then
   if [[ $outcome != signed ]] ||
     ! cmp -s <(cat build/win32/unsigned/Updater.exe && printf 'signed by the stand-in') "$work/standin.exe"; then
-    fail "the right password, through the stand-in: $outcome, not replaced by the stand-in's signed image"
+    test_fail "the password reaches osslsigncode through no argument; the image replaced by its signed form" \
+      "$outcome, not replaced by the stand-in's signed image"
   else
-    echo "ok   the password reaches osslsigncode through no argument; the image replaced by its signed form"
+    test_pass "the password reaches osslsigncode through no argument; the image replaced by its signed form"
   fi
 fi
 for row in "a wrong password|wrong password 1|" "a failed signing|$UPDATER_SIGN_PASSWORD|1"; do
   IFS='|' read -r name password failing <<<"$row"
   standin_sign "$name" "$password" "$failing" || continue
   if [[ $outcome != refused ]] || ! cmp -s build/win32/unsigned/Updater.exe "$work/standin.exe"; then
-    fail "$name, through the stand-in: $outcome, or the image changed"
+    test_fail "$name, through the stand-in: the password in no argument, the image as it was" \
+      "$outcome, or the image changed"
   else
-    echo "ok   $name, through the stand-in: the password in no argument, the image as it was"
+    test_pass "$name, through the stand-in: the password in no argument, the image as it was"
   fi
 done
 
@@ -165,8 +167,8 @@ cp "$work/Updater-win64.exe" "$delivery/Updater.exe"
 workstation_prepare
 outcome=$(run_update 'C:\UpdaterSigned\Updater.exe' "$delivery" 2>/dev/null)
 if why=$(updated "$outcome"); then
-  echo "ok   the signed win64 build ran one whole update"
+  test_pass "the signed win64 build ran one whole update"
 else
-  fail "the signed win64 build: $why"
+  test_fail "the signed win64 build ran one whole update" "$why"
 fi
-exit $((failures > 0))
+test_done

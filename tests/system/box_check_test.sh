@@ -5,8 +5,11 @@
 # show a box; a check that passed anyway would let a PC without boxes run
 # every row that expects none and pass them.
 #   box_check_test.sh BOX_CHECK_EXE
+# One result line (tests/lib/test-lib.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/lib/test-lib.sh"
+test_suite BoxCheck
 box_check=$1
 source_prefix=${UPDATER_WINEPREFIX:-$root/build/wineprefix}
 # Its own registry and drive letters; drive C: is the test prefix's own,
@@ -28,8 +31,11 @@ status=0
 DISPLAY= WAYLAND_DISPLAY= UPDATER_WINEPREFIX=$prefix "$root/cmake/wine-run" "$box_check" >"$output" 2>&1 </dev/null || status=$?
 said=$(grep '^box_check:' "$output")
 rm -f "$output"
+check="where no box can be shown, box_check.exe fails and says so"
 if ((status != 1)) || [[ $said != "box_check: this desktop cannot show a box and have it answered: "* ]]; then
-  echo "FAILED: box_check.exe where no box can be shown ended with status $status and said: ${said:-nothing}"
-  exit 1
+  test_fail "$check" "it ended with status $status and said: ${said:-nothing}"
+else
+  echo "box_check.exe said: $said"
+  test_pass "$check"
 fi
-echo "where no box can be shown, box_check.exe failed: $said"
+test_done

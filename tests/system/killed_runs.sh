@@ -16,8 +16,8 @@
 #   WINEPREFIX=DIR UPDATER=Updater.exe STANDIN=firewall_standin.exe \
 #   [WINE_LOADER=wine64] [WINESERVER=wineserver] [WINE_AS_USER="cmd args"] [KILLED_RUN_STOPS=...] killed_runs.sh
 # WINE_LOADER runs the updater and reg.exe, so the platform value lands in the
-# registry view the updater reads. Prints one gtest-style line per stop and
-# second run, and a count; non-zero when one failed.
+# registry view the updater reads. One result line per stop and second run
+# (tests/lib/test-lib.sh), and a count; non-zero when one failed.
 set -uo pipefail
 : "${WINEPREFIX:?}" "${UPDATER:?}" "${STANDIN:?}"
 export WINEPREFIX WINEDEBUG=-all
@@ -26,10 +26,12 @@ wineserver=${WINESERVER:-/usr/lib/wine/wineserver}
 # scaled, and the workstation's steps with Wine run as its user: beside this
 # script in the emulated PC's run folder, else the clone's.
 here=$(dirname "$0")
-scripts=$here/../../scripts
-[[ -f $here/workstation.sh ]] && scripts=$here
+scripts=$here/../../scripts lib=$here/../lib
+[[ -f $here/workstation.sh ]] && scripts=$here lib=$here
 source "$scripts/time-scale.sh"
 source "$scripts/workstation.sh"
+source "$lib/test-lib.sh"
+test_suite KilledRuns
 wine=$workstation_loader as_user=("${workstation_as_user[@]}")
 
 wine_uid=$(as_wine id -u)
@@ -52,20 +54,23 @@ scratch=$(mktemp -d)
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 
-configuration() {  # VERSION: a configuration with rules of its own
+# ruled_configuration VERSION: a configuration with rules of its own, many
+# enough (40 per version) that a cut or a mix of two versions shows.
+ruled_configuration() {
   printf '[VERSION]\r\nVERSION=%s\r\n[RULES]\r\n' "$1"
   for ((rule = 0; rule < $1 * 40; rule++)); do printf 'rule%s=allow tcp:%s\r\n' "$rule" "$((1000 * $1 + rule))"; done
 }
-for version in 2 3 4; do configuration "$version" >"$scratch/v$version"; done
-# What a file holds: "version N", "cut or mixed", or "absent".
-version_of() {
+for version in 2 3 4; do ruled_configuration "$version" >"$scratch/v$version"; done
+# whole_version FILE: which of those FILE holds whole, byte for byte:
+# "version N", "cut or mixed", or "absent".
+whole_version() {
   [[ -e "$1" ]] || { echo absent; return; }
   for version in 2 3 4; do cmp -s "$1" "$scratch/v$version" && { echo "version $version"; return; }; done
   echo "cut or mixed"
 }
 describe() {
-  for name in instfire.ini instfire.new instfire.bak; do printf ' %s: %s;' "$name" "$(version_of "$tool/$name")"; done
-  printf ' C:\\data.ini: %s' "$(version_of "$drive_c/data.ini")"
+  for name in instfire.ini instfire.new instfire.bak; do printf ' %s: %s;' "$name" "$(whole_version "$tool/$name")"; done
+  printf ' C:\\data.ini: %s' "$(whole_version "$drive_c/data.ini")"
 }
 
 # Wine's processes in this prefix: Wine's user, and an environment that
@@ -171,19 +176,12 @@ run_updater() {  # [KIND N]
   return 0
 }
 
-passed=0 failed=0 stops=0 second_runs=0
+stops=0 second_runs=0
 report() {  # NAME, FAILURE (empty when passed)
-  if [[ -z $2 ]]; then
-    echo "[       OK ] KilledRuns.$1 (0 ms)"
-    passed=$((passed + 1))
-  else
-    echo "$2"
-    echo "[  FAILED  ] KilledRuns.$1 (0 ms)"
-    failed=$((failed + 1))
-  fi
+  if [[ -z $2 ]]; then test_pass "$1"; else test_fail "$1" "$2"; fi
 }
 
-arrange_registry || { report Arrange "the workstation could not be set up"; echo "0 passed, 1 failed"; exit 1; }
+arrange_registry || { test_fail Arrange "the workstation could not be set up"; test_done; }
 # One stop: the run killed at the N-th call of KIND with INSTALLED (a version,
 # or 0) in place, checked, then each second run from what it left. False when
 # the run went through without reaching that call.
@@ -200,7 +198,7 @@ stop_at() {  # INSTALLED KIND N
   name=$start.${kind%%,*}$n
   at_stop=$scratch/stop-$installed-${kind%%,*}$n
   mkdir -p "$at_stop" && cp -a "$tool/." "$at_stop/"
-  ini=$(version_of "$tool/instfire.ini") bak=$(version_of "$tool/instfire.bak")
+  ini=$(whole_version "$tool/instfire.ini") bak=$(whole_version "$tool/instfire.bak")
   failure=
   if [[ $ini != absent ]]; then
     [[ $ini == "version 4" || ($installed != 0 && $ini == "version $installed") ]] ||
@@ -220,7 +218,7 @@ stop_at() {  # INSTALLED KIND N
     expected=$([[ $newest == 0 ]] && echo absent || echo "version $newest")
     failure=
     after=$(describe)
-    [[ $(version_of "$tool/instfire.ini") == "$expected" ]] || failure="expected $expected in place:$after"
+    [[ $(whole_version "$tool/instfire.ini") == "$expected" ]] || failure="expected $expected in place:$after"
     for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$drive_c/data.ini"; do
       [[ -e $leftover ]] && failure="${failure:-left beside it:$after}"
     done
@@ -251,5 +249,6 @@ else
 fi
 as_wine "$wineserver" -k >/dev/null 2>&1
 echo "== killed runs on Wine's files: $stops stops, $second_runs second runs"
-echo "$passed passed, $failed failed"
-((failed == 0 && stops > 0))
+# A run in which no stop was reached has tested nothing.
+((stops > 0)) || test_fail Stops "no run reached a rename or a delete in the tool folder"
+test_done

@@ -3,7 +3,8 @@
 # holds Global\ZemoFirewallUpdater from its staging copy to its staging
 # delete and never while the firewall tool runs; a run that finds it held
 # waits its turn, and past the program's limit (two minutes) ends silently,
-# touching nothing. One gtest-style line per row, and a count.
+# touching nothing. One result line per row (tests/lib/test-lib.sh), and a
+# count.
 #   run_guard.sh UPDATER STANDIN GUARD_PROBE RUN_AND_ANSWER [ROW...]
 # In the test prefix (UPDATER_WINEPREFIX, else build/wineprefix), its server
 # up. ROW names rows to run (default all); EndsAtTheLimit waits two minutes.
@@ -14,6 +15,8 @@ shift 4
 export WINEPREFIX=${UPDATER_WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all
 source "$root/scripts/time-scale.sh"
 source "$root/scripts/workstation.sh"
+source "$root/tests/lib/test-lib.sh"
+test_suite RunGuard
 guard='Global\ZemoFirewallUpdater'
 tool_event=UpdaterGuardTestTool
 delivery=$WINEPREFIX/drive_c/run-guard
@@ -49,8 +52,8 @@ start_run() {
     "C:\\run-guard\\$1\\Updater.exe" ${2:-} >"$scratch/$1.out" 2>/dev/null </dev/null) &
   run_pid=$!
 }
-# ended PID SECONDS: whether the process ends within SECONDS.
-ended() {
+# ends_within PID SECONDS: whether the process ends within SECONDS.
+ends_within() {
   local deadline=$((SECONDS + $2))
   while kill -0 "$1" 2>/dev/null; do
     ((SECONDS < deadline)) || return 1
@@ -71,7 +74,7 @@ hold() {
 # let_go: the holder ends without releasing it, as a killed run does.
 let_go() {
   wine_as_user "$probe" signal UpdaterGuardTestHolder >/dev/null 2>&1 </dev/null
-  ended "$holder" "$(scaled 20)"
+  ends_within "$holder" "$(scaled 20)"
   holder=""
 }
 probe() { wine_as_user "$probe" probe "$guard" 2>/dev/null </dev/null | tr -d '\r'; }
@@ -102,7 +105,7 @@ row_FoundUnderItsGlobalNameWhileARunHoldsIt() {
     [[ $seen == held ]] && break
     sleep 0.2
   done
-  ended "$run_pid" "$(scaled 40)" || { problem="the run did not end"; return 1; }
+  ends_within "$run_pid" "$(scaled 40)" || { problem="the run did not end"; return 1; }
   [[ $seen == held ]] || { problem="while the run was held in its staging copy, $guard was: ${seen:-never probed}"; return 1; }
   [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
 }
@@ -122,10 +125,10 @@ row_NextRunInstallsAtOnceWhileAToolRuns() {
   workstation_register 'E:\APP\FIREWALL\Firewall.exe -q'
   start_run second SILENT
   local second=$run_pid
-  ended "$second" "$(scaled 20)" || problem="the second run did not end while the first run's tool ran: $(outcome)"
+  ends_within "$second" "$(scaled 20)" || problem="the second run did not end while the first run's tool ran: $(outcome)"
   kill -0 "$first" 2>/dev/null || problem="${problem:-the first run ended before its tool was let go}"
   wine_as_user "$probe" signal "$tool_event" >/dev/null 2>&1 </dev/null
-  ended "$first" "$(scaled 20)" || problem="${problem:-the first run did not end once its tool ended}"
+  ends_within "$first" "$(scaled 20)" || problem="${problem:-the first run did not end once its tool ended}"
   [[ -z $problem ]] || return 1
   [[ $(tr -d '\r' <"$scratch/second.out") == "exit code 0" ]] || { problem="the second run: $(cat "$scratch/second.out")"; return 1; }
   [[ $(outcome) == "installed 3; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
@@ -142,7 +145,7 @@ row_WaitsItsTurnThenInstalls() {
   kill -0 "$run_pid" 2>/dev/null || { problem="the run ended at once while the guard was held: $(outcome)"; return 1; }
   [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
   let_go
-  ended "$run_pid" "$(scaled 20)" || { problem="the run did not end once the guard was let go"; return 1; }
+  ends_within "$run_pid" "$(scaled 20)" || { problem="the run did not end once the guard was let go"; return 1; }
   [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
 }
 
@@ -159,7 +162,7 @@ row_EndsAtTheLimit() {
   sleep 110
   kill -0 "$run_pid" 2>/dev/null || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
   [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
-  ended "$run_pid" "$((10 + $(scaled 30)))" || { problem="still waiting $((SECONDS - started)) s after its start"; return 1; }
+  ends_within "$run_pid" "$((10 + $(scaled 30)))" || { problem="still waiting $((SECONDS - started)) s after its start"; return 1; }
   ((SECONDS - started >= 119)) || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
   [[ $(tr -d '\r' <"$scratch/limit.out") == "exit code 0" ]] || { problem="it showed: $(cat "$scratch/limit.out")"; return 1; }
   [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
@@ -169,21 +172,16 @@ row_EndsAtTheLimit() {
 rows=("$@")
 ((${#rows[@]})) || rows=(FoundUnderItsGlobalNameWhileARunHoldsIt NextRunInstallsAtOnceWhileAToolRuns
   WaitsItsTurnThenInstalls EndsAtTheLimit)
-passed=0 failed=0
 for row in "${rows[@]}"; do
-  problem="" began=$SECONDS
-  echo "[ RUN      ] RunGuard.$row"
+  problem=""
+  test_start "$row"
   if "row_$row" && [[ -z $problem ]]; then
-    echo "[       OK ] RunGuard.$row ($(((SECONDS - began) * 1000)) ms)"
-    passed=$((passed + 1))
+    test_pass "$row"
   else
-    echo "run_guard: $problem"
-    echo "[  FAILED  ] RunGuard.$row ($(((SECONDS - began) * 1000)) ms)"
-    failed=$((failed + 1))
+    test_fail "$row" "$problem"
   fi
   [[ -z $holder ]] || let_go
   stop_marked
   wait 2>/dev/null
 done
-echo "$passed passed, $failed failed"
-((failed == 0))
+test_done

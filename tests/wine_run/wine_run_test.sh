@@ -6,12 +6,14 @@
 # long suite in one process must; one that falls silent is stopped at it.
 # The limit is wine-run's two minutes at a scale that makes it 3 s.
 #   wine_run_test.sh WINE_RUN TEST_PROGRAM
+# A result line per row (tests/lib/test-lib.sh).
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/time-scale.sh"
+source "$(dirname "$0")/../lib/test-lib.sh"
+test_suite WineRun
 wine_run=$1 program=$2
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
-bad_rows=0
 
 # row NAME EXPECTED_STATUS WORDS ARGS...: EXPECTED_STATUS is "0", "124" or
 # "crash" (any other non-zero status); WORDS must be in wine-run's own line,
@@ -35,13 +37,10 @@ row() {
     grep -qF "$words" <(grep '^wine-run:' "$output") || problems+=("wine-run did not say \"$words\"")
   fi
   if ((${#problems[@]} > 0)); then
-    echo "FAILED $name (status $status, $took s):"
-    printf '  %s\n' "${problems[@]}"
-    echo "its output:"
-    sed 's/^/  | /' "$output"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "status $status after $took s:" "${problems[@]}" "its output:" "$(sed 's/^/  | /' "$output")"
   else
     echo "$name: status $status after $took s"
+    test_pass "$name"
   fi
 }
 
@@ -49,4 +48,4 @@ row() {
 row "a crash ends it at once"     crash  "crashing_program.exe crashed: Unhandled page fault on read access to 0"
 row "talking past the limit"      0      -                                              talk 6
 row "silent past the limit"       124    "was silent for 3 s and was stopped"           hang
-((bad_rows == 0))
+test_done

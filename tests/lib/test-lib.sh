@@ -1,0 +1,122 @@
+# What every shell test shares, sourced: the one place that writes a check's
+# result line, the count of passes, failures and skips, and the script's end,
+# with its summary line and the exit status CTest reads.
+#
+# A result line has GoogleTest's form, "[       OK ] Suite.Case (N ms)",
+# "[  FAILED  ] ..." or "[  SKIPPED ] ...": in the emulated PC the scripts'
+# lines lie in one log with the test programs', and scripts/counts.sh counts
+# both with one reading (count_pe32_prefix). A failure's reasons come on the
+# lines right before its result line, each starting "Suite.Case: ", so that no
+# reason, whatever it quotes, can be read as a result. The last line is a
+# stage's summary, "N passed, M failed, K skipped" (count_stage_summary).
+#
+#   test_suite NAME             the suite of the lines after (default: the
+#                               script's file name)
+#   test_start CASE             a "[ RUN      ]" line; the case's time runs
+#                               from here (else from the last result)
+#   test_pass CASE
+#   test_fail CASE [REASON...]  each REASON said before the result; a REASON
+#                               of several lines keeps them, indented
+#   test_skip CASE REASON
+#   test_expect CASE COMMAND... passed when COMMAND succeeds; returns its
+#                               status
+#   test_done                   the summary line, then exit: 1 when a check
+#                               failed or none was made, 77 (CTest's skip,
+#                               where the row says so) when every one was
+#                               skipped, else 0
+#   test_failed_with OUTPUT CASE [WORDS]   whether a test's OUTPUT has CASE
+#                               failed, and, with WORDS, among its reasons
+#   test_caught OUTPUT WORDS    whether OUTPUT has a failed case whose name
+#                               or reasons hold WORDS
+# (the last two for the tests that plant a fault and must see it caught)
+test_passed=0 test_failed=0 test_skipped=0
+test_suite_name=$(basename "$0" .sh)
+test_suite_name=${test_suite_name//[^A-Za-z0-9_]/_}
+
+# Microseconds since the epoch: EPOCHREALTIME (bash 5) with its decimal
+# point gone, else whole seconds.
+test_now() {
+  local now=${EPOCHREALTIME:-}
+  if [[ -n $now ]]; then echo "${now//[.,]/}"; else echo "$(($(date +%s) * 1000000))"; fi
+}
+test_began=$(test_now)
+
+test_suite() { test_suite_name=$1; }
+test_start() {
+  echo "[ RUN      ] $test_suite_name.$1"
+  test_began=$(test_now)
+}
+
+# test_line MARK CASE: the result line itself, the one writer of it.
+test_line() {
+  local ms=$((($(test_now) - test_began) / 1000))
+  echo "[$1] $test_suite_name.$2 ($ms ms)"
+  test_began=$(test_now)
+}
+test_pass() {
+  test_passed=$((test_passed + 1))
+  test_line "       OK " "$1"
+}
+test_fail() {
+  local name=$1 reason line first
+  shift
+  for reason in "$@"; do
+    first=1
+    while IFS= read -r line; do
+      if [[ -n $first ]]; then echo "$test_suite_name.$name: $line"; else echo "    $line"; fi
+      first=
+    done <<<"$reason"
+  done
+  test_failed=$((test_failed + 1))
+  test_line "  FAILED  " "$name"
+}
+test_skip() {
+  echo "$test_suite_name.$1: skipped: $2"
+  test_skipped=$((test_skipped + 1))
+  test_line "  SKIPPED " "$1"
+}
+test_expect() {
+  local name=$1 status=0
+  shift
+  "$@" || status=$?
+  if ((status == 0)); then test_pass "$name"; else test_fail "$name"; fi
+  return "$status"
+}
+
+test_done() {
+  echo "$test_passed passed, $test_failed failed, $test_skipped skipped"
+  ((test_failed == 0)) || exit 1
+  if ((test_passed == 0)); then
+    ((test_skipped > 0)) && exit 77
+    echo "$test_suite_name: no check was made"
+    exit 1
+  fi
+  exit 0
+}
+
+test_failed_with() {
+  local output=$1 name=$2 words=${3:-} line case failed=
+  while IFS= read -r line; do
+    [[ $line =~ ^\[\ \ FAILED\ \ \]\ [A-Za-z0-9_]+\.(.*)\ \([0-9]+\ ms\)$ ]] || continue
+    [[ ${BASH_REMATCH[1]} == "$name" ]] && failed=1
+  done <<<"$output"
+  [[ -n $failed ]] || return 1
+  [[ -z $words ]] && return 0
+  while IFS= read -r line; do
+    case=${line#*.}
+    [[ $line =~ ^[A-Za-z0-9_]+\. && $case == "$name: "* && $case == *"$words"* ]] && return 0
+  done <<<"$output"
+  return 1
+}
+
+test_caught() {
+  local output=$1 words=$2 line case failed=()
+  while IFS= read -r line; do
+    [[ $line =~ ^\[\ \ FAILED\ \ \]\ [A-Za-z0-9_]+\.(.*)\ \([0-9]+\ ms\)$ ]] && failed+=("${BASH_REMATCH[1]}")
+  done <<<"$output"
+  for case in "${failed[@]}"; do
+    [[ $case == *"$words"* ]] && return 0
+    test_failed_with "$output" "$case" "$words" && return 0
+  done
+  return 1
+}

@@ -72,22 +72,30 @@ whole_row() {
 # A demo stopped while it makes its prefix: SIGNAL sent as Ctrl-C sends it (to
 # the demo's whole process group) or as `kill` does (to the demo alone), once
 # Wine is at work in the prefix.
-stopped_row() {
+stopped_row() {  # ROW SIGNAL TARGET [STEP]: STEP prefix (made anew) or run
   row=$1
-  local signal=$2 target=$3
+  local signal=$2 target=$3 step=${4:-prefix}
   log="$out/${row// /-}.log"
-  rm -rf "$prefix"
+  # While the prefix is made, Wine is at work in it; during the run, the
+  # launcher, the updater and the tool, which the row keeps running, are:
+  # a stop must reach every process of the step, not only its first.
+  local started="Making the demo Wine prefix" process=wine tool_args=
+  if [[ $step == run ]]; then
+    started="Running: Updater.exe" process='Firewall.exe' tool_args="--sleep=600000"
+  else
+    rm -rf "$prefix"
+  fi
   # As a shell at a terminal starts it: a process group of its own, and
   # SIGINT not ignored, as it is for a script's background command.
   set -m
-  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$(mark "$row")" "$repo/scripts/demo" >"$log" 2>&1 &
+  UPDATER_DEMO_PREFIX="$prefix" UPDATER_DEMO_ROW="$(mark "$row")" UPDATER_DEMO_TOOL_ARGS="$tool_args" \
+    "$repo/scripts/demo" >"$log" 2>&1 &
   set +m
   local demo=$! deadline=$((SECONDS + $(scaled 300)))
-  # Wine at work: a process of the prefix with the row's mark.
-  until grep -qs "Making the demo Wine prefix" "$log" &&
-    [[ -n $(for pid in $(marked "$row"); do grep -ls wine "/proc/$pid/cmdline"; done) ]]; do
+  until grep -qs "$started" "$log" &&
+    [[ -n $(for pid in $(marked "$row"); do grep -ls "$process" "/proc/$pid/cmdline"; done) ]]; do
     if ((SECONDS > deadline)) || ! kill -0 "$demo" 2>/dev/null; then
-      fail "Wine never started in the prefix"
+      fail "the demo never reached its step ($started, a process $process)"
       kill -TERM -- "-$demo" 2>/dev/null
       wait "$demo"
       row_end
@@ -147,6 +155,8 @@ stopped_row "SIGTERM while the prefix is made" TERM demo
 # The first whole row makes the prefix; the rest reuse it.
 whole_row "update" -- exit=0 installed=4 box="Update Firewall finished"
 whole_row "silent" --silent -- exit=0 installed=4 box=
+stopped_row "Ctrl-C while the updater runs" INT group run
+stopped_row "SIGTERM while the updater runs" TERM demo run
 whole_row "missing tool dir" --missing-tool-dir -- exit=0 "installed=none (no file)" \
   box="The firewall configuration could not be installed"
 whole_row "silent, missing tool dir" --silent --missing-tool-dir -- exit=0 "installed=none (no file)" \

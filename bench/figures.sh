@@ -27,11 +27,13 @@ bench_spread() {
 # bench_loads FILE CASE: the loads recorded for a case, a line each.
 bench_loads() { awk -v c="$2" '$1 == c && $2 == "load" { print $3 }' "$1"; }
 
-# bench_verdict NAME FILE CASE RUNS CORES [LOAD...]: the ratio of Updater.exe's
-# median to the baseline's in one case, with the target, and under it a word
-# when the machine was busy (LOADs: other loads to count, the host's beside
-# the emulated PC's own). Fails when the target is missed, or when the file
-# holds other than RUNS times of each program (runs that stopped part way).
+# bench_verdict NAME FILE CASE RUNS CORES [LOAD:CORES...]: the ratio of
+# Updater.exe's median to the baseline's in one case, with the target, and
+# under it a word when the machine was busy: a load recorded in the file over
+# CORES, the processors of the machine the runs were made on, or another load
+# over its own processors (the host's, whose processors emulate the PC's).
+# Fails when the target is missed, or when the file holds other than RUNS
+# times of each program (runs that stopped part way).
 bench_verdict() {
   local name=$1 file=$2 case=$3 runs=$4 cores=$5
   shift 5
@@ -49,14 +51,18 @@ bench_verdict() {
   b=$(bench_times "$file" "$case" update_baseline.exe | bench_median)
   su=$(bench_times "$file" "$case" Updater.exe | bench_spread)
   sb=$(bench_times "$file" "$case" update_baseline.exe | bench_spread)
-  loads=$( (bench_loads "$file" "$case"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
+  loads=$( (bench_loads "$file" "$case" | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
   awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v max="$bench_max_ratio" -v su="$su" -v sb="$sb" \
-    -v loads="$loads" -v cores="$cores" -v smax="$bench_busy_spread" 'BEGIN {
+    -v loads="$loads" -v smax="$bench_busy_spread" 'BEGIN {
     ratio = u / b
     printf "%-17s Updater %7.1f ms, baseline %7.1f ms (median of %d each): ratio %.3f (target <= %.2f) %s\n",
       n, u, b, r, ratio, max, ratio <= max ? "ok" : "MISSED"
-    k = split(loads, l, " "); load = 0
-    for (i = 1; i <= k; i++) if (l[i] + 0 > load) load = l[i] + 0
+    # The load that weighs most on its processors.
+    k = split(loads, l, " "); load = 0; cores = 1
+    for (i = 1; i <= k; i++) {
+      split(l[i], pair, ":")
+      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
+    }
     if (load > cores || su > smax || sb > smax)
       printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
         "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",

@@ -10,7 +10,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 rows=0 bad_rows=0
 
-# row NAME STATUS MUST MUST_NOT UPDATER BASELINE LOADS [HOST_LOAD...]: a
+# row NAME STATUS MUST MUST_NOT UPDATER BASELINE LOADS [LOAD:CORES...]: a
 # times file for case up-to-date, with UPDATER's and BASELINE's times and the
 # case's LOADS (comma lists), read on 2 cores with as many runs as UPDATER
 # has times; the verdict must end with STATUS, print a line matching MUST and
@@ -52,8 +52,13 @@ row "one slow run does not move the median" 0 "ratio 1\.000 .* ok$" "busy" 100,1
 # A busy machine: the figure stands, with the word that it means nothing.
 row "load over the cores at the start" 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5
 row "load over the cores at the end" 0 "busy \(load up to 3\.1 on 2 cores" - 100,100,100 100,100,100 0.5,3.1
-row "the host's load, for the emulated PC" 0 "busy \(load up to 4\.2 on 2 cores" - 100,100,100 100,100,100 $quiet 1.0 4.2
-row "load at the cores is not busy" 0 "ok$" "busy" 100,100,100 100,100,100 2,2 2.0
+# The emulated PC's own load on its processors, the host's on its own.
+row "the host's load over its cores" 0 "busy \(load up to 16\.2 on 15 cores" - 100,100,100 100,100,100 $quiet 1.0:15 \
+  16.2:15
+row "the host's load within its cores" 0 "ok$" "busy" 100,100,100 100,100,100 $quiet 1.0:15 6.2:15
+row "the PC's load over its own cores" 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5 \
+  6.0:15 6.0:15
+row "load at the cores is not busy" 0 "ok$" "busy" 100,100,100 100,100,100 2,2 2.0:2
 row "rounds spread wide" 0 "rounds spread 60% and 0%" - 50,150,100,70,130 100,100,100,100,100 $quiet
 row "the baseline's rounds spread" 0 "rounds spread 0% and 21%" - 100,100,100,100,100 79,90,100,111,120 $quiet
 row "rounds spread at the limit" 0 "ok$" "busy" 80,90,100,110,120 100,100,100,100,100 $quiet

@@ -137,6 +137,10 @@ def main():
     for name, plant, says in ROWS:
         data = bytearray(original)
         plant(pefile.PE(data=original), data)
+        if data == original:
+            failed += 1
+            print(f"FAILED {name}: the row changes nothing in the image")
+            continue
         copy = os.path.join(scratch, name.replace(" ", "-").replace("'", "") + ".exe")
         with open(copy, "wb") as out:
             out.write(data)

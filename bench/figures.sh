@@ -1,0 +1,71 @@
+# The bench's figures from the times its runs recorded (bench/runs.sh), on
+# the host and from the emulated PC alike. Sourced by scripts/bench and by its
+# own test (tests/machinery/bench_test.sh).
+#
+# A times file holds a line per timed run, "CASE PROGRAM MILLISECONDS", and
+# "CASE load L" at the start and the end of each case: the one-minute load
+# average of the machine the runs were made on.
+
+bench_max_ratio=1.10
+# A figure taken while other work ran means nothing: more load than cores
+# (the one-minute average, at the start or the end of a case), or rounds that
+# spread over more than a fifth of their median.
+bench_busy_spread=20
+
+# bench_times FILE CASE PROGRAM: that program's times in that case, a line each.
+bench_times() { awk -v c="$2" -v p="$3" '$1 == c && $2 == p && $3 ~ /^[0-9]+$/ { print $3 }' "$1"; }
+# bench_median: the median of the numbers on standard input.
+bench_median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# bench_spread: how far the numbers on standard input spread: the middle
+# half's width over the median, in per cent. Other work on the machine shows
+# as a wide spread.
+bench_spread() {
+  sort -n | awk '{v[NR] = $1} END {
+    q1 = v[int((NR + 3) / 4)]; q3 = v[int((3 * NR + 3) / 4)]; m = v[int((NR + 1) / 2)]
+    print (m > 0) ? int(100 * (q3 - q1) / m + 0.5) : 0 }'
+}
+# bench_loads FILE CASE: the loads recorded for a case, a line each.
+bench_loads() { awk -v c="$2" '$1 == c && $2 == "load" { print $3 }' "$1"; }
+
+# bench_verdict NAME FILE CASE RUNS CORES [LOAD:CORES...]: the ratio of
+# Updater.exe's median to the baseline's in one case, with the target, and
+# under it a word when the machine was busy: a load recorded in the file over
+# CORES, the processors of the machine the runs were made on, or another load
+# over its own processors (the host's, whose processors emulate the PC's).
+# Fails when the target is missed, or when the file holds other than RUNS
+# times of each program (runs that stopped part way).
+bench_verdict() {
+  local name=$1 file=$2 case=$3 runs=$4 cores=$5
+  shift 5
+  local program count
+  for program in Updater.exe update_baseline.exe; do
+    count=$(bench_times "$file" "$case" "$program" | grep -c .)
+    if ((count != runs)); then
+      printf '%-17s %s: %d timed runs of %s recorded in %s, %d expected\n' "$name" MISSED "$count" "$program" \
+        "$file" "$runs"
+      return 1
+    fi
+  done
+  local u b su sb loads
+  u=$(bench_times "$file" "$case" Updater.exe | bench_median)
+  b=$(bench_times "$file" "$case" update_baseline.exe | bench_median)
+  su=$(bench_times "$file" "$case" Updater.exe | bench_spread)
+  sb=$(bench_times "$file" "$case" update_baseline.exe | bench_spread)
+  loads=$( (bench_loads "$file" "$case" | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
+  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v max="$bench_max_ratio" -v su="$su" -v sb="$sb" \
+    -v loads="$loads" -v smax="$bench_busy_spread" 'BEGIN {
+    ratio = u / b
+    printf "%-17s Updater %7.1f ms, baseline %7.1f ms (median of %d each): ratio %.3f (target <= %.2f) %s\n",
+      n, u, b, r, ratio, max, ratio <= max ? "ok" : "MISSED"
+    # The load that weighs most on its processors.
+    k = split(loads, l, " "); load = 0; cores = 1
+    for (i = 1; i <= k; i++) {
+      split(l[i], pair, ":")
+      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
+    }
+    if (load > cores || su > smax || sb > smax)
+      printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
+        "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
+        "", load, cores, su, sb, smax
+    exit ratio <= max ? 0 : 1 }'
+}

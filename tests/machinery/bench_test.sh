@@ -5,10 +5,10 @@
 # given as meaning something, or runs that stopped part way are given a ratio.
 set -uo pipefail
 here=$(dirname "$0")
+source "$here/../lib/test-lib.sh"
 source "$here/../../bench/figures.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-rows=0 bad_rows=0
 
 # row NAME STATUS MUST MUST_NOT UPDATER BASELINE LOADS [LOAD:CORES...]: a
 # times file for case up-to-date, with UPDATER's and BASELINE's times and the
@@ -19,7 +19,6 @@ rows=0 bad_rows=0
 row() {
   local name=$1 status=$2 must=$3 must_not=$4 updater=$5 baseline=$6 loads=$7 file=$scratch/times.txt got output
   shift 7
-  rows=$((rows + 1))
   {
     tr ',' '\n' <<<"$loads" | sed 's/^/up-to-date load /'
     tr ',' '\n' <<<"$updater" | grep . | sed 's/^/up-to-date Updater.exe /'
@@ -30,10 +29,10 @@ row() {
   output=$(bench_verdict "case" "$file" up-to-date "$(tr ',' '\n' <<<"$updater" | grep -c .)" 2 "$@")
   got=$?
   if ((got != status)) || ! grep -qE -- "$must" <<<"$output" || { [[ $must_not != - ]] && grep -qE -- "$must_not" <<<"$output"; }; then
-    echo "FAILED $name: status $got (expected $status), printed:"
-    sed 's/^/    /' <<<"$output"
-    echo "    expected a line matching '$must'$([[ $must_not != - ]] && echo " and none matching '$must_not'")"
-    bad_rows=$((bad_rows + 1))
+    test_fail "$name" "status $got (expected $status), printed:"$'\n'"$output" \
+      "expected a line matching '$must'$([[ $must_not != - ]] && echo " and none matching '$must_not'")"
+  else
+    test_pass "$name"
   fi
 }
 
@@ -68,5 +67,4 @@ row "a program's runs missing" 1 "MISSED: 0 timed runs of update_baseline.exe re
 row "fewer runs of one program" 1 "MISSED: 2 timed runs of update_baseline.exe recorded in .*, 3 expected" \
   "ratio" 100,100,100 100,100 $quiet
 
-echo "$((rows - bad_rows)) of $rows rows passed"
-((bad_rows == 0))
+test_done

@@ -2,6 +2,7 @@
 // deployment tools.
 //   UpdaterCheck.exe [/tool FOLDER] [DELIVERY_FOLDER]            the report and a verdict; exit code 0, 1 or 2
 //   UpdaterCheck.exe /json [/tool FOLDER] [DELIVERY_FOLDER]      the outcome as one line of JSON; the same exit codes
+//   UpdaterCheck.exe /report /json ...                           the report, then that line: one check for both
 //   UpdaterCheck.exe /detect [/tool FOLDER] [DELIVERY_FOLDER]    one line and exit code 0 when nothing is to do; else
 //   nothing, 0 UpdaterCheck.exe /remediate [/tool FOLDER] [DELIVERY_FOLDER] the JSON line; exit code 0 when nothing is
 //   to do, else 1 UpdaterCheck.exe /summary FOLDER                             what a folder of such lines says of a
@@ -102,7 +103,7 @@ std::string DetectionLine(const CheckResult& result) {
   return "not applicable: nothing delivered";
 }
 
-enum class Form { Report, Json, Detect, Remediate };
+enum class Form { Report, Json, ReportAndJson, Detect, Remediate };
 
 }  // namespace
 
@@ -133,11 +134,14 @@ int main(int argc, char** argv) {
   }
 
   Form form = Form::Report;
+  bool report = false;
   CheckPlace place;
   std::string folder = ".";
   for (int i = 1; i < argc; ++i) {
     if (IsSwitch(argv[i], "/json")) {
       form = Form::Json;
+    } else if (IsSwitch(argv[i], "/report")) {
+      report = true;
     } else if (IsSwitch(argv[i], "/detect")) {
       form = Form::Detect;
     } else if (IsSwitch(argv[i], "/remediate")) {
@@ -148,19 +152,21 @@ int main(int argc, char** argv) {
       folder = argv[i];
     }
   }
+  if (report && form == Form::Json) form = Form::ReportAndJson;
   folder = FullPath(folder.c_str());
   // The report joins names with a backslash: "C:\" becomes "C:".
   if (folder.size() >= 3 && folder.back() == '\\') folder.pop_back();
   place.deliveryFolder = AnsiString(folder);
 
   const CheckResult result = CheckWorkstation(place, [form](const std::string& line) {
-    if (form == Form::Report) Print(line);
+    if (form == Form::Report || form == Form::ReportAndJson) Print(line);
   });
   int exitCode = static_cast<int>(result.verdict);
   switch (form) {
     case Form::Report:
       break;
     case Form::Json:
+    case Form::ReportAndJson:
       Print(LineOf(result));
       break;
     case Form::Detect:

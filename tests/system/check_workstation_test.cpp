@@ -657,8 +657,11 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
   const std::string before = Snapshot(directory);
   const std::string arguments = std::string(c.arguments) + (*c.arguments != '\0' ? " " : "");
 
-  const CheckOutput output = RunCheck(arguments, directory);
-  const CheckOutput json = RunCheck("/json " + arguments, directory);
+  // One check for the report and its line, as an admin keeps both.
+  CheckOutput output = RunCheck("/report /json " + arguments, directory);
+  const std::size_t lineAt = output.text.rfind("\r\n", output.text.size() - 3);
+  const CheckOutput json{output.exitCode, output.text.substr(lineAt == std::string::npos ? 0 : lineAt + 2)};
+  output.text.resize(lineAt == std::string::npos ? 0 : lineAt + 2);
 
   EXPECT_EQ(output.exitCode, c.exitCode) << output.text;
   for (const std::string& line : c.says)
@@ -666,7 +669,6 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
   ASSERT_EQ(Snapshot(directory), before) << "the check changed the workstation";
 
   // The machine-readable line says what the report says.
-  EXPECT_EQ(json.exitCode, c.exitCode) << json.text;
   const ParsedOutcome parsed = ParseOutcomeLine(json.text);
   ASSERT_TRUE(parsed.outcome.has_value()) << parsed.rejected << "\n" << json.text;
   const Outcome& outcome = *parsed.outcome;
@@ -991,6 +993,7 @@ TEST_F(CheckGuide, JsonExampleIsWhatTheCheckPrints) {
   delivery.Copy(WindowsPathOf(UPDATER_PATH), "Updater.exe");
 
   const CheckOutput output = RunCheckAs(CheckProgram(), "UpdaterCheck.exe /json C:\\delivery", "C:\\");
+  EXPECT_EQ(output.exitCode, 1u) << "the report's exit code";
   const ParsedOutcome printed = ParseOutcomeLine(output.text);
   ASSERT_TRUE(printed.outcome.has_value()) << printed.rejected << "\n" << output.text;
   Outcome expected = *example.outcome;

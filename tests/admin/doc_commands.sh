@@ -23,28 +23,12 @@ docs="${UPDATER_DOCS:-$repo}"
 guides=(README.md docs/deploying.md)
 table="$here/doc_commands.txt"
 
-# blocks FILE: "ID|LINE" for each fenced block of FILE, ID empty when the
-# line right above its opening fence is no `<!-- command: ID -->`.
-blocks() {
-  awk '
-    /^```/ { if (!open) { open = 1; print marker "|" FNR } else open = 0; marker = ""; next }
-    { marker = "" }
-    !open && match($0, /^<!-- command: [a-z0-9-]+ -->$/) { marker = substr($0, 15, RLENGTH - 18) }
-  ' "$1"
-}
-
-# block ID: the lines of that block, from whichever guide holds it.
-block() {
-  local guide
-  for guide in "${guides[@]}"; do
-    awk -v id="$1" '
-      /^```/ { if (!open) { open = 1; mine = (marker == id) } else { open = 0; mine = 0 } marker = ""; next }
-      open && mine { print; next }
-      { marker = "" }
-      !open && $0 == "<!-- command: " id " -->" { marker = id }
-    ' "$docs/$guide"
-  done
-}
+# The guides' blocks, as one reader finds them (guide_blocks.sh): blocks GUIDE,
+# "ID|LINE" for each; block ID, its lines from whichever guide holds it;
+# after ID GUIDE, what the guide says right after it.
+blocks() { bash "$here/guide_blocks.sh" list "$1"; }
+block() { bash "$here/guide_blocks.sh" block "$1" "${guides[@]/#/$docs/}"; }
+after() { bash "$here/guide_blocks.sh" after "$1" "$2"; }
 
 # The table's rows: "ID|how", blanks around both trimmed.
 rows() { sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]*|[[:space:]]*/|/' -e 's/[[:space:]]*$//' "$table"; }
@@ -66,8 +50,8 @@ accounted() {
       done < <(rows)
       if [[ -z $found ]]; then
         problems+=("$guide:$line: block $id is in no row of tests/admin/doc_commands.txt")
-      elif [[ $found == "not run here:"* ]] && ! grep -qiF "not run by the tests here" \
-        < <(awk -v l="$line" 'FNR > l' "$docs/$guide" | awk '/^```/ { n++; next } n == 1' | head -3); then
+      elif [[ $found == "not run here:"* ]] &&
+        ! grep -qiF "not run by the tests here" < <(after "$id" "$docs/$guide" | head -3); then
         problems+=("$guide:$line: block $id is not run here, and the line after it does not say so (\"Windows only: not run by the tests here\", or \"Not run by the tests here\" and why)")
       fi
     done < <(blocks "$docs/$guide")

@@ -48,4 +48,31 @@ row() {
 row "a crash ends it at once"     crash  "crashing_program.exe crashed: Unhandled page fault on read access to 0"
 row "talking past the limit"      0      -                                              talk 6
 row "silent past the limit"       124    "was silent for 3 s and was stopped"           hang
+
+# Stopped itself (a row's own bound, CTest's limit), wine-run stops the program
+# it started: left behind, a box-answering program would answer the boxes of
+# the rows after it.
+stopped_row() {
+  local name="stopped by a TERM, it stops its program" status=0 left
+  timeout --kill-after=5 "$(scaled 60)" env UPDATER_TEST_TIME_SCALE=0.025 "$wine_run" "$program" talk 60 \
+    >"$output" 2>&1 </dev/null &
+  local bound=$!
+  local runner
+  until runner=$(pgrep -f -n "^bash $wine_run $program talk 60") && pgrep -f "crashing_program.exe talk 60" >/dev/null; do
+    kill -0 "$bound" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -TERM "$runner" 2>/dev/null
+  wait "$bound" || status=$?
+  left=$(pgrep -f "crashing_program.exe talk 60")
+  if [[ -n $left ]]; then
+    test_fail "$name" "status $status; the program is still running: $left"
+    pkill -KILL -f "crashing_program.exe talk 60"
+  elif ((status == 124)); then
+    test_fail "$name" "it was not stopped by the TERM, only by the row's own bound"
+  else
+    test_pass "$name"
+  fi
+}
+stopped_row
 test_done

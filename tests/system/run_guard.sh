@@ -99,7 +99,9 @@ row_FoundUnderItsGlobalNameWhileARunHoldsIt() {
     -e inject=read:delay_enter="$(scaled 6)s":when=1 "${workstation_as_user[@]}" "$workstation_loader" "$answer" \
     'C:\run-guard\held\Updater.exe' SILENT >"$scratch/held.out" 2>/dev/null </dev/null) &
   run_pid=$!
-  local deadline=$((SECONDS + $(scaled 10)))
+  # Looked for until the run has ended: on a busy machine Wine may take longer
+  # to reach the staging copy than the copy is held there.
+  local deadline=$((SECONDS + $(scaled 40)))
   while ((SECONDS < deadline)) && kill -0 "$run_pid" 2>/dev/null; do
     seen=$(probe)
     [[ $seen == held ]] && break

@@ -2,6 +2,7 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "update/staging.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ Win32Result FlushToDisk(const AnsiString& path) {
   return {};
 }
 
-Win32Result CopyToWorkFile(const AnsiString& source, const AnsiString& workFile) {
-  if (!CopyFileA(source.c_str(), workFile.c_str(), FALSE)) return {GetLastError()};
-  return {};
-}
 
 Win32Result PutInPlace(const AnsiString& workFile, const AnsiString& target, const AnsiString& backupFile,
                        bool targetExists) {
@@ -66,7 +63,7 @@ Win32Result InstallWhole(const AnsiString& source, const AnsiString& target, con
   // a whole configuration is in place.
   if (targetExists) RemoveLeftover(backupFile);
 
-  Win32Result installed = CopyToWorkFile(source, workFile);
+  Win32Result installed = CopyReplacing(source, workFile);
   if (installed) installed = FlushToDisk(workFile);
   if (installed) installed = PutInPlace(workFile, target, backupFile, targetExists);
   RemoveLeftover(workFile);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "check/outcome.h"
 #include "classlib/SysUtils.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
@@ -302,11 +303,13 @@ ToolProgram ProgramOf(const std::string& commandLine) {
   }
 }
 
-CheckResult Verdicted(Verdict verdict, Category category, const char* code, const std::string& text, const Say& say,
-                      CheckResult& result) {
+// The category is the one the reason code gives in the line's table: a code
+// the table lacks names no reason, and the check claims no success for it.
+CheckResult Verdicted(Verdict verdict, const char* code, const std::string& text, const Say& say, CheckResult& result) {
   say("Verdict: " + text);
   result.verdict = verdict;
-  result.category = category;
+  const ReasonCode* row = FindReasonCode(code);
+  result.category = row != nullptr ? row->verdict : "would-fail";
   result.reasons.insert(result.reasons.begin(), code);
   return result;
 }
@@ -317,20 +320,6 @@ std::string StampText(const StampSeen& seen) {
 }
 
 }  // namespace
-
-const char* CategoryName(Category category) {
-  switch (category) {
-    case Category::UpToDate:
-      return "up-to-date";
-    case Category::WouldInstall:
-      return "would-install";
-    case Category::NotApplicable:
-      return "not-applicable";
-    case Category::WouldFail:
-      break;
-  }
-  return "would-fail";
-}
 
 std::string ProgramVersion(const std::string& path) {
   const unique_hmodule image(
@@ -367,7 +356,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
     say(Line("platform", platformName + " is of type " +
                              ValueType(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue) + ": \"" +
                              platform.failure + "\""));
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::PlatformNotString,
+    return Verdicted(Verdict::WouldNot, Code::PlatformNotString,
                      std::string(kFailureDisplay) + ": the platform value is not a string.", say, result);
   }
   const std::string whyNoPlatform =
@@ -380,7 +369,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
                    (platform.seen.text.IsEmpty() ? " (missing)" : " but \"" + Text(platform.seen.text) + "\"")));
     }
     if (!whyNoPlatform.empty() && RightsRefused(platform.seen)) {
-      return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::PlatformKeyDenied,
+      return Verdicted(Verdict::WouldNot, Code::PlatformKeyDenied,
                        "this account's run sees no ZEMO platform: it installs nothing and ends silently.", say, result);
     }
     if (views.other != 0 &&
@@ -389,12 +378,12 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
       say(More(std::string("it is ZEMO in the ") + views.otherName +
                " view, where this updater does not look; write it with"));
       say(More("reg add \"" + kPlatformKeyName + "\" /v Platform /t REG_SZ /d ZEMO " + views.regSwitch + " /f"));
-      return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::PlatformOtherView,
+      return Verdicted(Verdict::WouldNot, Code::PlatformOtherView,
                        "not a ZEMO platform in this updater's view: a run installs nothing and ends silently.", say,
                        result);
     }
-    return Verdicted(Verdict::WouldNot, Category::NotApplicable, Code::NotZemo,
-                     "not a ZEMO platform: a run installs nothing and ends silently.", say, result);
+    return Verdicted(Verdict::WouldNot, Code::NotZemo, "not a ZEMO platform: a run installs nothing and ends silently.",
+                     say, result);
   }
   say(Line("platform", platformName + " = ZEMO"));
 
@@ -416,7 +405,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
     const std::string entryType = ValueType(HKEY_CURRENT_USER, Literal::AutostartKey, Literal::FirewallValue);
     if (entry.raises) {
       say(Line("autostart entry", kEntryName + " is of type " + entryType + ": \"" + entry.failure + "\""));
-      return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::EntryNotString,
+      return Verdicted(Verdict::WouldNot, Code::EntryNotString,
                        std::string(kFailureDisplay) + ": the autostart entry is not a string.", say, result);
     }
     if (entry.seen.text.IsEmpty()) {
@@ -425,8 +414,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
                why.empty() ? "none for this account (" + kAutostartKeyName + ", value " + Literal::FirewallValue + ")"
                            : why));
       const bool refused = !why.empty() && RightsRefused(entry.seen);
-      return Verdicted(Verdict::WouldNot, refused ? Category::WouldFail : Category::NotApplicable,
-                       refused ? Code::AutostartKeyDenied : Code::NotRegistered,
+      return Verdicted(Verdict::WouldNot, refused ? Code::AutostartKeyDenied : Code::NotRegistered,
                        "the firewall tool is not registered for this account: a run installs nothing and shows \"" +
                            std::string(Literal::NotRegisteredNotice) + "\" (not with SILENT).",
                        say, result);
@@ -449,8 +437,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
   const Leftovers left = InspectInterruptedInstall(Ansi(target), Ansi(workFile), Ansi(backupFile));
   if (!left.folderInTheWay.IsEmpty()) {
     say(Line("in the way", Text(left.folderInTheWay) + " is a folder, which a run leaves alone"));
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::FolderInTheWay, std::string(kNotInstalled) + ".",
-                     say, result);
+    return Verdicted(Verdict::WouldNot, Code::FolderInTheWay, std::string(kNotInstalled) + ".", say, result);
   }
   std::string installedFile = target;
   bool frozen = left.targetReadOnly;
@@ -476,13 +463,13 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
 
   if (staging.code == Code::NotDelivered) {
     say(Line("delivery", "nothing delivered: " + staging.why));
-    return Verdicted(Verdict::WouldNot, Category::NotApplicable, Code::NotDelivered,
+    return Verdicted(Verdict::WouldNot, Code::NotDelivered,
                      "nothing delivered: a run installs nothing and ends silently.", say, result);
   }
   if (staging.code != nullptr) {
     say(Line("delivery", "not staged: " + staging.why));
     return Verdicted(
-        Verdict::WouldNot, Category::WouldFail, staging.code,
+        Verdict::WouldNot, staging.code,
         std::string(kFailureDisplay) + ": the delivery cannot be staged as " + kStaging + "; nothing is installed.",
         say, result);
   }
@@ -506,7 +493,7 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
   if (!delivered.whole) {
     // A stamp that reads as 0 installs nothing, at every run: a fault of the
     // delivery, never "up to date".
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::DeliveredStampNotANumber,
+    return Verdicted(Verdict::WouldNot, Code::DeliveredStampNotANumber,
                      "the delivered version stamp is " +
                          (delivered.text.IsEmpty() ? std::string("missing")
                                                    : "not a whole number (\"" + Text(delivered.text) + "\")") +
@@ -514,19 +501,19 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
                      say, result);
   }
   if (delivered.stamp <= installed.stamp) {
-    return Verdicted(Verdict::UpToDate, Category::UpToDate, Code::UpToDate,
+    return Verdicted(Verdict::UpToDate, Code::UpToDate,
                      "up to date: delivered " + deliveredText + " is not greater than installed " + installedText +
                          "; a run installs nothing.",
                      say, result);
   }
   const std::string notInstalled = std::string(kNotInstalled) + ": ";
   if (!IsFolder(Attributes(toolFolder))) {
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::ToolFolderMissing,
+    return Verdicted(Verdict::WouldNot, Code::ToolFolderMissing,
                      notInstalled + "the folder " + toolFolder + " is missing.", say, result);
   }
   if (frozen) {
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::InstalledReadOnly,
-                     notInstalled + target + " is read-only (frozen).", say, result);
+    return Verdicted(Verdict::WouldNot, Code::InstalledReadOnly, notInstalled + target + " is read-only (frozen).", say,
+                     result);
   }
   // The install writes its work file in the tool folder, then renames it over
   // the configuration (which needs the right to delete it, from its own
@@ -535,13 +522,13 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
   const bool mayReplace = !left.targetExists || RightOn(target, DELETE) != Right::Refused ||
                           RightOn(toolFolder, FILE_DELETE_CHILD) == Right::Granted;
   if (!mayCreate || !mayReplace) {
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::ToolFolderDenied,
+    return Verdicted(Verdict::WouldNot, Code::ToolFolderDenied,
                      notInstalled + "this account may not " +
                          (!mayCreate ? "create files in " + toolFolder : "replace " + target) + ".",
                      say, result);
   }
   if (left.targetExists && OpenError(target, GENERIC_READ | DELETE | SYNCHRONIZE) == ERROR_SHARING_VIOLATION) {
-    return Verdicted(Verdict::WouldNot, Category::WouldFail, Code::InstalledInUse,
+    return Verdicted(Verdict::WouldNot, Code::InstalledInUse,
                      notInstalled + target + " is held open by another program, which lets no one replace it.", say,
                      result);
   }
@@ -549,12 +536,12 @@ CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
   if (!toolCommandLine.empty()) {
     const ToolProgram tool = ProgramOf(toolCommandLine);
     if (tool.looked && tool.path.empty()) {
-      return Verdicted(Verdict::WouldInstall, Category::WouldFail, Code::ToolProgramMissing,
+      return Verdicted(Verdict::WouldInstall, Code::ToolProgramMissing,
                        install + ", then show the failure display (with SILENT too): the program that the "
                                  "autostart entry names is not there, so the firewall tool is not restarted.",
                        say, result);
     }
   }
-  return Verdicted(Verdict::WouldInstall, Category::WouldInstall, Code::WouldInstall,
+  return Verdicted(Verdict::WouldInstall, Code::WouldInstall,
                    install + ", then restart the firewall tool and wait for it to end.", say, result);
 }

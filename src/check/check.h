@@ -18,15 +18,14 @@ enum class Verdict {
   WouldNot = 2,      // a run installs nothing, silently or with a box: the report says which
 };
 
-// What the machine's admin has to do about it, for deployment agents and the
-// fleet's summary: nothing (up to date, or a machine the update is not for),
-// let a run install, or mend what makes a run fail or do nothing.
-enum class Category { UpToDate, WouldInstall, NotApplicable, WouldFail };
-const char* CategoryName(Category category);  // "up-to-date", "would-install", "not-applicable", "would-fail"
-
 struct CheckResult {
   Verdict verdict = Verdict::WouldNot;
-  Category category = Category::WouldFail;
+  // What the machine's admin has to do about it, for deployment agents and
+  // the fleet's summary, in the line's words: nothing ("up-to-date", or
+  // "not-applicable" on a machine the update is not for), let a run install
+  // ("would-install"), or mend what makes a run fail or do nothing
+  // ("would-fail"). The verdict that the first reason code gives.
+  std::string category = "would-fail";
   std::optional<int32_t> delivered, installed;  // the stamps, where the check got that far
   std::vector<std::string> reasons;             // reason codes, the verdict's own first, then notes
   std::vector<std::string> left;                // what a killed run, or another program, left at the run's names

@@ -82,7 +82,7 @@ std::string LineOf(const CheckResult& result) {
   outcome.view = result.view;
   outcome.checkVersion = OwnVersion();
   outcome.updaterVersion = result.updaterVersion;
-  outcome.verdict = CategoryName(result.category);
+  outcome.verdict = result.category;
   outcome.delivered = result.delivered;
   outcome.installed = result.installed;
   outcome.reasons = result.reasons;
@@ -93,11 +93,11 @@ std::string LineOf(const CheckResult& result) {
 // For a detection rule: a line when nothing is to do here, else none.
 std::string DetectionLine(const CheckResult& result) {
   const std::string& why = result.reasons.front();
-  if (result.category == Category::UpToDate) {
+  if (result.category == "up-to-date") {
     return "up to date: delivered " + std::to_string(result.delivered.value_or(0)) + ", installed " +
            std::to_string(result.installed.value_or(0));
   }
-  if (result.category != Category::NotApplicable) return "";
+  if (result.category != "not-applicable") return "";
   if (why == "not-zemo") return "not applicable: not a ZEMO platform";
   if (why == "not-registered") return "not applicable: the firewall tool is not registered for this account";
   return "not applicable: nothing delivered";
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
       break;
     case Form::Remediate:
       Print(LineOf(result));
-      exitCode = result.category == Category::UpToDate || result.category == Category::NotApplicable ? 0 : 1;
+      exitCode = result.category == "up-to-date" || result.category == "not-applicable" ? 0 : 1;
       break;
   }
   std::fflush(stdout);

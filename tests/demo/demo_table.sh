@@ -81,6 +81,7 @@ stopped_row() {  # ROW SIGNAL TARGET [STEP]: STEP prefix (made anew) or run
   # a stop must reach every process of the step, not only its first.
   local started="Making the demo Wine prefix" process=wine tool_args=
   if [[ $step == run ]]; then
+    # The stand-in scales its sleep by the tests' time scale itself.
     started="Running: Updater.exe" process='Firewall.exe' tool_args="--sleep=600000"
   else
     rm -rf "$prefix"
@@ -146,7 +147,7 @@ closed_tmpdir_row() {  # name, row prefix, what the demo must say...
 
 # Another tree's table at work beside this one, in its row "update": a
 # process that carries its mark, which must not be taken for one of ours.
-UPDATER_DEMO_ROW="$(mark update /elsewhere/build/win64/tests/demo)" sleep 3600 &
+UPDATER_DEMO_ROW="$(mark update /elsewhere/build/win64/tests/demo)" sleep "$(scaled 3600)" &
 other_tree=$!
 trap 'kill "$other_tree" 2>/dev/null' EXIT
 

@@ -23,7 +23,6 @@ Win32Result FlushToDisk(const AnsiString& path) {
   return {};
 }
 
-
 Win32Result PutInPlace(const AnsiString& workFile, const AnsiString& target, const AnsiString& backupFile,
                        bool targetExists) {
   // Nothing installed yet: no rights or marks to keep, and a configuration

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "check/outcome.h"
+#include "check/reasons.h"
 #include "classlib/SysUtils.h"
 #include "platform/handles.h"
 #include "platform/win32.h"

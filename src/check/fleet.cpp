@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "check/reasons.h"
+
 namespace {
 
 // A line as JSON: the values that format 1 uses, and true and false, which

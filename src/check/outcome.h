@@ -17,6 +17,12 @@ struct Outcome {
   std::optional<int32_t> delivered, installed;
   std::vector<std::string> reasons;  // reason codes: the verdict's own first, then notes
   std::vector<std::string> left;     // what a killed run left, as paths
+  // When the line was written, UTC, "YYYY-MM-DDTHH:MM:SSZ"; empty in a line
+  // of format 1, which did not say.
+  std::string written;
+  // What the run that the line reports on did ("installed", ...); empty for a
+  // line of the check alone, which describes what a run would do.
+  std::string run;
   bool operator==(const Outcome& other) const;
 };
 
@@ -24,16 +30,3 @@ struct Outcome {
 // character outside printable ASCII is written as \uXXXX, read from UTF-8; a
 // byte that is not UTF-8 is written as U+FFFD.
 std::string OutcomeLine(const Outcome& outcome);
-
-// The reason codes a line may carry, with the verdict each gives ("note" for
-// one that gives none), and their meaning for the admins' guide.
-struct ReasonCode {
-  const char* code;
-  const char* verdict;
-  const char* meaning;
-};
-extern const ReasonCode kReasonCodes[];
-extern const std::size_t kReasonCodeCount;
-
-// The table's row for code; null for a code not in it.
-const ReasonCode* FindReasonCode(std::string_view code);

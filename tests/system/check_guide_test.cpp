@@ -12,6 +12,7 @@
 
 #include "check/fleet.h"
 #include "check/outcome.h"
+#include "check/reasons.h"
 #include "check_run.h"
 #include "updater_driver.h"
 #include "workstation.h"

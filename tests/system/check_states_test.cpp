@@ -11,6 +11,7 @@
 
 #include "check/fleet.h"
 #include "check/outcome.h"
+#include "check/reasons.h"
 #include "check_run.h"
 #include "platform/handles.h"
 #include "updater_driver.h"

@@ -13,6 +13,7 @@
 
 #include "check/fleet.h"
 #include "check/outcome.h"
+#include "check/reasons.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fleet summary over any file among fixed good ones: it never crashes,
-// its text stays plain lines of its own layout, a line it reads is written
+// its text stays lines of UTF-8 of its own layout, a line it reads is written
 // back as the same outcome, and no file changes what the summary says of
 // another file's machine.
 #include <algorithm>
@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "check.h"
-#include "check/fleet.h"
+#include "fleet/json.h"
+#include "fleet/summary.h"
 
 namespace {
 
-FleetFile Good(const std::string& machine, const std::string& verdict, const std::vector<std::string>& reasons) {
+struct File {
+  std::string name, bytes, owner;
+};
+
+File Good(const std::string& machine, const std::string& verdict, const std::vector<std::string>& reasons) {
   Outcome outcome;
   outcome.computer = machine;
   outcome.account = "CORP\\" + machine;
@@ -23,29 +28,52 @@ FleetFile Good(const std::string& machine, const std::string& verdict, const std
   outcome.delivered = 4;
   outcome.installed = 3;
   outcome.reasons = reasons;
-  return FleetFile{machine + ".json", OutcomeLine(outcome)};
+  outcome.written = "2027-01-03T08:15:00Z";
+  return File{machine + ".json", OutcomeLine(outcome), outcome.account};
 }
 
 // One file of each kind the summary names: a machine in each verdict, with
 // notes, and a file it does not count.
-const std::vector<FleetFile> kGoodFiles = {
+const std::vector<File> kGoodFiles = {
     Good("WS-0001", "up-to-date", {"up-to-date"}),
     Good("WS-0002", "would-fail", {"tool-folder-missing", "lone-backup"}),
     Good("WS-0003", "not-applicable", {"not-zemo", "run-under-way"}),
     Good("WS-0004", "would-install", {"would-install", "work-file-left"}),
     Good("WS-0005", "would-fail", {"installed-read-only"}),
-    FleetFile{"WS-0006.json", "{\"format\":1,"},
+    File{"WS-0006.json", "{\"format\":1,", "CORP\\WS-0006"},
 };
 
-const char* const kHeadings[] = {
-    "Would fail, machines per reason:", "Notes, machines per note:", "Not counted, files per cause:"};
+const char* const kHeadings[] = {"Machines per reason:",
+                                 "Notes, machines per note:",
+                                 "Runs, machines per what the run did:",
+                                 "Age of the lines, from when each was written:",
+                                 "Stamps, machines per delivered and installed stamp:",
+                                 "Versions, machines per check and updater version:",
+                                 "Not counted, files per cause:"};
 const char* const kCountLabels[] = {"  up to date        ", "  would install     ", "  not applicable    ",
                                     "  would fail        ", "  not counted       "};
 
-// Names as an admin reads them: in any case.
-std::string Folded(std::string text) {
-  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
+// Names as an admin reads them: in any case (the Win32 side folds beyond
+// A-Z, which these names do not need).
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return folded;
+}
+
+// UTF-8 with no character that breaks a line: no control but the line end.
+bool IsLinesOfUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length;
+    const uint32_t point = NextCodePoint(text, at, length);
+    if ((point == kReplacementCharacter && length == 1) || (point < 0x20 && point != '\n') ||
+        (point >= 0x7F && point <= 0x9F) || point == 0x2028 || point == 0x2029 ||
+        (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069)) {
+      return false;
+    }
+    at += length;
+  }
+  return true;
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -55,15 +83,13 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 std::vector<std::string> SaidOfGoodFiles(const std::string& text, const std::string& input) {
   std::vector<std::string> said;
   Require(!text.empty() && text.back() == '\n', "the text ends with a line end", input);
-  for (const char c : text) {
-    Require(c == '\n' || (c >= 0x20 && c < 0x7F), "the text is printable ASCII lines", input);
-  }
+  Require(IsLinesOfUtf8(text), "the text is lines of UTF-8 with no control character", input);
   std::istringstream lines(text);
   std::string line, heading, label;
   std::getline(lines, line);
   Require(StartsWith(line, "Updater check of the fleet: "), "the text starts with its title", input);
   while (std::getline(lines, line)) {
-    Require(line.size() <= 120, "a line is at most 120 characters", input);
+    Require(line.size() <= 120, "a line is at most 120 bytes", input);
     if (std::find(std::begin(kHeadings), std::end(kHeadings), line) != std::end(kHeadings)) {
       heading = line;
       label.clear();
@@ -80,13 +106,14 @@ std::vector<std::string> SaidOfGoodFiles(const std::string& text, const std::str
       Require(!label.empty(), "a continuation follows a list", input);
       names = line.substr(4);
     } else {
-      const std::size_t open = line.find(" (");
-      const std::size_t colon = line.find("): ");
-      Require(StartsWith(line, "  ") && line[2] != ' ' && open != std::string::npos && colon != std::string::npos &&
-                  open < colon,
-              "a line in a list section is a labelled list", input);
+      // "  label (N): names", or "  label (N)" for a count alone.
+      const std::size_t open = line.rfind(" (", line.find("): "));
+      const std::size_t close = line.find(')', open == std::string::npos ? 0 : open);
+      Require(StartsWith(line, "  ") && line[2] != ' ' && open != std::string::npos && close != std::string::npos &&
+                  (close + 1 == line.size() || line.compare(close, 3, "): ") == 0 || line.compare(close, 2, "):") == 0),
+              "a line in a list section is a labelled list or count", input);
       label = line.substr(2, open - 2);
-      names = line.substr(colon + 3);
+      names = close + 3 <= line.size() ? line.substr(close + 3) : "";
     }
     std::size_t at = 0;
     while (at <= names.size()) {
@@ -94,7 +121,7 @@ std::vector<std::string> SaidOfGoodFiles(const std::string& text, const std::str
       if (end == std::string::npos) end = names.size();
       std::string name = Folded(names.substr(at, end - at));
       if (!name.empty() && name.back() == ',') name.pop_back();
-      for (const FleetFile& good : kGoodFiles) {
+      for (const File& good : kGoodFiles) {
         const std::string file = Folded(good.name);
         if (name == file || name == file.substr(0, file.size() - 5)) {
           said.push_back(heading + " | " + label + " | " + name);
@@ -107,6 +134,20 @@ std::vector<std::string> SaidOfGoodFiles(const std::string& text, const std::str
   return said;
 }
 
+// The summary of these files, a day after the good ones were written.
+std::string Summary(const std::vector<File>& files) {
+  FleetTally tally(Folded, FleetOptions{std::nullopt, 1799064000});
+  for (const File& file : files) {
+    FleetFile listed;
+    listed.name = file.name;
+    listed.bytes = file.bytes;
+    listed.owner = file.owner;
+    tally.Add(listed);
+  }
+  tally.Finish();
+  return FleetSummaryText(tally);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -115,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // name starts with X, so that it is never a good file's machine: two files
   // for one machine change what is said of it, and must.
   const std::size_t nul = input.find('\0');
-  FleetFile fuzzed{nul == std::string::npos ? "XFUZZ.json" : "X" + input.substr(0, nul),
-                   nul == std::string::npos ? input : input.substr(nul + 1)};
+  const File fuzzed{nul == std::string::npos ? "XFUZZ.json" : "X" + input.substr(0, nul),
+                    nul == std::string::npos ? input : input.substr(nul + 1), "CORP\\XFUZZ"};
 
   const ParsedOutcome parsed = ParseOutcomeLine(fuzzed.bytes);
   Require(parsed.outcome.has_value() == parsed.rejected.empty(), "a line is read or rejected with a cause", input);
@@ -126,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             input);
   }
 
-  static const std::vector<std::string> kSaidWithout = SaidOfGoodFiles(FleetSummary(kGoodFiles), "");
-  std::vector<FleetFile> files = kGoodFiles;
+  static const std::vector<std::string> kSaidWithout = SaidOfGoodFiles(Summary(kGoodFiles), "");
+  std::vector<File> files = kGoodFiles;
   files.insert(files.begin() + static_cast<std::ptrdiff_t>(size % (files.size() + 1)), fuzzed);
-  Require(SaidOfGoodFiles(FleetSummary(files), input) == kSaidWithout,
+  Require(SaidOfGoodFiles(Summary(files), input) == kSaidWithout,
           "a file does not change what is said of another file's machine", input);
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "check/outcome.h"
+#include "fleet/outcome.h"
 #include "check/reasons.h"
 #include "classlib/SysUtils.h"
 #include "platform/handles.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check/check.h"
-#include "check/fleet.h"
-#include "check/outcome.h"
+#include "fleet/outcome.h"
+#include "fleet/summary.h"
 #include "frame/dll_search.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
@@ -75,8 +75,17 @@ std::string OwnVersion() {
   return length > 0 && length < sizeof path ? ProgramVersion(path) : "";
 }
 
+// When the line is made, UTC, as the line says it.
+std::string WrittenNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+  return UtcTimeText(static_cast<int64_t>((ticks - 116444736000000000ULL) / 10000000ULL));
+}
+
 std::string LineOf(const CheckResult& result) {
   Outcome outcome;
+  outcome.written = WrittenNow();
   outcome.computer = Utf8(ComputerName());
   outcome.account = Utf8(AccountName());
   outcome.view = result.view;
@@ -122,15 +131,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && IsSwitch(argv[1], "/summary")) {
-    if (argc != 3) {
-      std::fprintf(stderr, "usage: UpdaterCheck.exe /summary FOLDER\n");
-      return 2;
-    }
-    bool listed = true;
-    const std::string summary = SummarizeFolder(FullPath(argv[2]), &listed);
-    std::printf("%s", summary.c_str());
-    std::fflush(stdout);
-    return listed ? 0 : 1;
+    return FleetSummaryCommand(std::vector<std::string>(argv + 2, argv + argc));
   }
 
   Form form = Form::Report;

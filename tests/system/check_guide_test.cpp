@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/fleet.h"
-#include "check/outcome.h"
+#include "fleet/outcome.h"
 #include "check/reasons.h"
 #include "check_run.h"
 #include "updater_driver.h"

@@ -239,6 +239,7 @@ TEST_F(CheckGuide, JsonExampleIsWhatTheCheckPrints) {
   expected.computer = printed.outcome->computer;
   expected.account = printed.outcome->account;
   expected.view = printed.outcome->view;
+  expected.written = printed.outcome->written;
   EXPECT_EQ(OutcomeLine(*printed.outcome), OutcomeLine(expected));
   EXPECT_EQ(output.text, OutcomeLine(*printed.outcome) + "\r\n") << "keys in the guide's order";
   EXPECT_FALSE(printed.outcome->computer.empty());

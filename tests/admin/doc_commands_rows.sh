@@ -72,9 +72,8 @@ row_logon_script() {
 }
 
 # The fleet's recipe: four workstations in different states run the logon
-# script as written, each as a machine of its own name; two hostile files join
-# their lines; the summary command as written, on that folder, says what the
-# guide's example says; more hostile files change nothing it says of a machine.
+# script as written, each as a machine of its own name, and each leaves its
+# line in the fleet's folder (the summary's row reads such a folder).
 row_fleet_logon_script() {
   local script=$commands outcomes="$prefix/drive_c/Delivery Share/outcomes" shown machine host
   host=$(computer_name_now)
@@ -95,32 +94,89 @@ row_fleet_logon_script() {
     expect "$machine: its line is in the folder, named after the machine" test -s "$outcomes/$machine.json"
   done
   computer_name "$host"
-  # A line copied under another machine's name, and a file that is no line.
-  cp "$outcomes/WS-0001.json" "$outcomes/WS-0005.json"
-  printf 'everything is fine here\r\n' >"$outcomes/WS-0006.json"
+  rm -rf "$outcomes"
+  tidy
+}
 
-  commands=$(block fleet-summary)
-  local summary example
+# The summary's blocks: five workstations in different states leave the
+# check's line in the fleet's folder, each as a machine of its own name, one
+# of them long ago; a copied line and a file that is no line join them; the
+# list of machines expected is the bytes that PowerShell's > leaves (UTF-16LE
+# after its mark, CRLF). The summary command as written, on that folder, says
+# what the guide's example says and exits 2; the export block writes a row
+# per file as a spreadsheet reads it; hostile files change nothing it says
+# of a machine.
+row_fleet_summary() {
+  local outcomes="$prefix/drive_c/Delivery Share/outcomes" shown machine host summary_block=$commands
+  host=$(computer_name_now)
+  rm -rf "$outcomes"
+  for machine in WS-0001 WS-0002 WS-0003 WS-0004 WS-0005; do
+    computer_name "$machine"
+    deliver
+    cp "$WIN64_BUILD/UpdaterCheck.exe" "$share/"
+    mkdir -p "$outcomes"
+    case $machine in
+      WS-0001) printf '%s' "$delivered" >"$tool_dir/instfire.ini" ;;
+      WS-0002) chmod a-w "$tool_dir/instfire.ini" ;;  # frozen: Wine's read-only mark
+      WS-0003) workstation_platform WINDOWS ;;
+      WS-0005) rm -rf "$tool_dir" ;;
+    esac
+    # The check's line as a machine leaves it: cmd's > of its output.
+    commands='"\\server\share\firewall\UpdaterCheck.exe" /json "\\server\share\firewall" > "\\server\share\outcomes\%COMPUTERNAME%.json"'
+    shown=$(in_cmd "$scratch")
+    expect "$machine: its line is in the folder, named after the machine" test -s "$outcomes/$machine.json"
+    # Wine names an account's domain after the computer, which this row
+    # renames for each machine; in a domain the account is the domain's, the
+    # same whichever machine it logs on to, as the file's owner is. The line
+    # names the domain the summary's lookup of the owner sees.
+    sed -i "s/\"account\":\"$machine\\\\\\\\/\"account\":\"$host\\\\\\\\/" "$outcomes/$machine.json"
+  done
+  computer_name "$host"
+  # A machine that stopped reporting long ago: its line as it was then.
+  sed -i 's/"written":"[^"]*"/"written":"2026-11-02T07:40:00Z"/' "$outcomes/WS-0005.json"
+  # A line copied under another machine's name, and a file that is no line.
+  cp "$outcomes/WS-0001.json" "$outcomes/WS-0006.json"
+  printf 'everything is fine here\r\n' >"$outcomes/WS-0007.json"
+  # The directory's machines, as Get-ADComputer ... > computers.txt leaves them.
+  printf 'WS-0001\r\nWS-0002\r\nWS-0003\r\nWS-0004\r\nWS-0006\r\nWS-0007\r\nWS-0008\r\n' |
+    iconv -f utf-8 -t utf-16le | { printf '\xff\xfe'; cat; } >"$share/computers.txt"
+
+  commands=$summary_block
+  local summary example ran
+  ran=$(in_cmd "$share" all)
   # What the summary printed, without cmd's echo of the command and its exit code.
-  summary=$(in_cmd "$share" all | grep -vE '^(exit code|[A-Z]:\\[^>]*>)' | sed '/^$/d')
+  summary=$(grep -vE '^(exit code|[A-Z]:\\[^>]*>)' <<<"$ran" | sed '/^$/d')
   example=$(block fleet-summary-example)
   expect "the summary is the guide's example" test "$summary" = "$example"
   [[ $summary == "$example" ]] || diff <(echo "$example") <(echo "$summary") | sed 's/^/  | /'
+  expect "exit code 2: something to act on" grep -qx 'exit code 2' <<<"$ran"
+
+  commands=$(block fleet-summary-csv)
+  ran=$(in_cmd "$share" all)
+  local csv="$share/fleet.csv"
+  expect "the export's exit code is 2 as well" grep -qx 'exit code 2' <<<"$ran"
+  expect "the export starts with UTF-8's byte-order mark, for spreadsheets" \
+    test "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" = efbbbf
+  expect "a header and a row per file, each ending with CRLF" test "$(grep -c $'\r$' "$csv")" = 8
+  expect "the row of the machine that would install" \
+    grep -q '^WS-0004.json,WS-0004,would-install,,would-install,4,3,1.0.0.0,1.0.0.0,' "$csv"
+  expect "the row of the file that is no line" grep -q '^WS-0007.json,WS-0007,not counted,,not JSON,' "$csv"
 
   # An oversized line, a name that would clear the screen and fake a line,
   # and a line with bytes that are not ASCII: named, and nothing else changes.
-  head -c 70000 /dev/zero | tr '\0' ' ' >"$outcomes/WS-0007.json"
+  head -c 70000 /dev/zero | tr '\0' ' ' >"$outcomes/WS-0009.json"
   printf '{"format":1}' >"$outcomes/$'\e[2J  up to date        9 machines'.json"
-  printf '{"format":1,"computer":"WS-0008\xff"}' >"$outcomes/WS-0008.json"
+  printf '{"format":1,"computer":"WS-0010\xff"}' >"$outcomes/WS-0010.json"
+  commands=$summary_block
   local again
   again=$(in_cmd "$share" all | grep -vE '^(exit code|[A-Z]:\\[^>]*>)' | sed '/^$/d')
   expect "the same machines per reason with hostile files beside them" \
-    test "$(sed -n '/^Would fail/,/^Not counted/p' <<<"$again")" = "$(sed -n '/^Would fail/,/^Not counted/p' <<<"$example")"
+    test "$(sed -n '/^Machines per reason/,/^Age/p' <<<"$again")" = "$(sed -n '/^Machines per reason/,/^Age/p' <<<"$example")"
   expect "still one machine up to date" grep -qx '  up to date        1 machine' <<<"$again"
-  expect "the oversized file is named" grep -q 'over 64 KiB (1): WS-0007.json' <<<"$again"
+  expect "the oversized file is named" grep -q 'over 64 KiB (1): WS-0009.json' <<<"$again"
   expect "no line of the summary starts with an escape" test -z "$(grep $'^\e' <<<"$again")"
-  expect "every file is counted or named" grep -q '^Updater check of the fleet: 9 files, 4 machines counted$' <<<"$again"
-  rm -rf "$outcomes"
+  expect "every file is counted or named" grep -q '^Updater check of the fleet: 10 files, 5 machines counted$' <<<"$again"
+  rm -rf "$outcomes" "$share/computers.txt" "$csv"
   tidy
 }
 

@@ -1,8 +1,7 @@
 // The fleet summary's Win32 half: the command's arguments, the folder listed
 // and each file read with the wide calls, for names as Windows has them,
 // changing nothing there; the summary written to the console or a file.
-#include <aclapi.h>
-
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -72,13 +71,15 @@ namespace {
 // owners' accounts, and a lookup may ask a domain controller.
 class OwnerNames {
  public:
-  // The owner of an open file; empty when it cannot be read.
+  // The owner of an open file; empty when it cannot be read. One call with
+  // room for any owner: a fleet's folder asks this of every file.
   std::string Of(HANDLE file) {
+    alignas(SECURITY_DESCRIPTOR) unsigned char descriptor[512];
+    DWORD needed = 0;
     PSID owner = nullptr;
-    unique_hlocal_security_descriptor descriptor;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        descriptor.put()) != ERROR_SUCCESS ||
-        owner == nullptr || !IsValidSid(owner)) {
+    BOOL defaulted = FALSE;
+    if (!GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) ||
+        !GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || owner == nullptr || !IsValidSid(owner)) {
       return "";
     }
     std::string sid(static_cast<const char*>(owner), GetLengthSid(owner));
@@ -137,6 +138,77 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A held lock.
+class HeldLock {
+ public:
+  explicit HeldLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~HeldLock() { ReleaseSRWLockExclusive(&lock_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+struct Listed {
+  std::wstring name;
+  bool folder;
+};
+
+// The files of a listing, read by a few threads at once: on a share each
+// open, read and query of the owner waits for the server, and a fleet's
+// folder holds tens of thousands of files. Each thread has one read buffer
+// and its own owners' names; the tally takes one file at a time, and keeps
+// a small record of each.
+class FolderReading {
+ public:
+  FolderReading(const std::wstring& prefix, const std::vector<Listed>& listed, FleetTally& tally)
+      : prefix_(prefix), listed_(listed), tally_(tally) {}
+
+  void Run() {
+    constexpr int kThreads = 4;
+    std::vector<unique_handle> threads;
+    for (int i = 1; i < kThreads; ++i) {
+      // A thread that cannot start leaves its share to the others.
+      unique_handle thread(CreateThread(nullptr, 0, Work, this, 0, nullptr));
+      if (thread) threads.push_back(std::move(thread));
+    }
+    Read();
+    for (const unique_handle& thread : threads) WaitForSingleObject(thread.get(), INFINITE);
+  }
+
+ private:
+  static DWORD WINAPI Work(void* reading) {
+    static_cast<FolderReading*>(reading)->Read();
+    return 0;
+  }
+
+  void Read() {
+    std::string buffer(kFleetLineLimit + 1, '\0');
+    std::string owner;
+    OwnerNames owners;
+    for (std::size_t i = next_++; i < listed_.size(); i = next_++) {
+      const std::string name = Utf8From(listed_[i].name);
+      FleetFile file;
+      file.name = name;
+      owner.clear();
+      if (listed_[i].folder) {
+        file.folder = true;
+      } else {
+        ReadLine(prefix_ + listed_[i].name, buffer, file, owner, owners);
+      }
+      const HeldLock held(lock_);
+      tally_.Add(file);
+    }
+  }
+
+  const std::wstring& prefix_;
+  const std::vector<Listed>& listed_;
+  FleetTally& tally_;
+  std::atomic<std::size_t> next_{0};
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
 // Lists folder\*.json and adds each file to the tally; the error that stopped
 // the listing, or ERROR_SUCCESS.
 DWORD ListFolder(const std::wstring& folder, FleetTally& tally) {
@@ -149,24 +221,14 @@ DWORD ListFolder(const std::wstring& folder, FleetTally& tally) {
     // No file matched in a folder that is there: a fleet with no line yet.
     return error == ERROR_FILE_NOT_FOUND && IsFolder(folder) ? ERROR_SUCCESS : error;
   }
-  // One buffer for every file: the summary keeps a small record per machine.
-  std::string buffer(kFleetLineLimit + 1, '\0');
-  std::string owner;
-  OwnerNames owners;
+  std::vector<Listed> listed;
   do {
-    const std::string name = Utf8From(found.cFileName);
-    FleetFile file;
-    file.name = name;
-    owner.clear();
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      file.folder = true;
-    } else {
-      ReadLine(prefix + found.cFileName, buffer, file, owner, owners);
-    }
-    tally.Add(file);
+    listed.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(search.get(), &found));
   const DWORD error = GetLastError();
-  return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+  if (error != ERROR_NO_MORE_FILES) return error;
+  FolderReading(prefix, listed, tally).Run();
+  return ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -69,3 +69,55 @@ bench_verdict() {
         "", load, cores, su, sb, smax
     exit ratio <= max ? 0 : 1 }'
 }
+
+# The fleet bench (bench/fleet_runs.sh): UpdaterCheck.exe /summary over a
+# folder of a fleet's lines against a program that only lists, opens and
+# reads every file once, and the summary's peak memory, the Wine process's
+# resident set at its highest ("fleet-memory PROGRAM KIB" lines).
+bench_fleet_max_ratio=1.30
+bench_fleet_max_kib=65536  # 64 MiB
+
+# bench_fleet_verdict NAME FILE FILES RUNS CORES [LOAD:CORES...]: the ratio of
+# the summary's median to the baseline's, its peak memory over FILES files,
+# each against its target, and a word when the machine was busy, as
+# bench_verdict says it. Fails when a target is missed, or when the file
+# holds other than RUNS times of each program.
+bench_fleet_verdict() {
+  local name=$1 file=$2 files=$3 runs=$4 cores=$5
+  shift 5
+  local program count
+  for program in UpdaterCheck.exe fleet_baseline.exe; do
+    count=$(bench_times "$file" fleet "$program" | grep -c .)
+    if ((count != runs)); then
+      printf '%-17s %s: %d timed runs of %s recorded in %s, %d expected\n' "$name" MISSED "$count" "$program" \
+        "$file" "$runs"
+      return 1
+    fi
+  done
+  local u b su sb peak base loads
+  u=$(bench_times "$file" fleet UpdaterCheck.exe | bench_median)
+  b=$(bench_times "$file" fleet fleet_baseline.exe | bench_median)
+  su=$(bench_times "$file" fleet UpdaterCheck.exe | bench_spread)
+  sb=$(bench_times "$file" fleet fleet_baseline.exe | bench_spread)
+  peak=$(bench_times "$file" fleet-memory UpdaterCheck.exe | sort -n | tail -1)
+  base=$(bench_times "$file" fleet-memory fleet_baseline.exe | sort -n | tail -1)
+  loads=$( (bench_loads "$file" fleet | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
+  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v f="$files" -v max="$bench_fleet_max_ratio" -v su="$su" \
+    -v sb="$sb" -v peak="${peak:-0}" -v base="${base:-0}" -v kmax="$bench_fleet_max_kib" -v loads="$loads" \
+    -v smax="$bench_busy_spread" 'BEGIN {
+    ratio = u / b
+    printf "%-17s summary %7.1f ms, baseline %7.1f ms over %d files (median of %d each): ratio %.3f (target <= %.2f) %s\n",
+      n, u, b, f, r, ratio, max, ratio <= max ? "ok" : "MISSED"
+    printf "%-17s summary peak %.1f MiB (the baseline %.1f MiB; target <= %.0f MiB) %s\n",
+      n, peak / 1024, base / 1024, kmax / 1024, (peak > 0 && peak <= kmax) ? "ok" : "MISSED"
+    k = split(loads, l, " "); load = 0; cores = 1
+    for (i = 1; i <= k; i++) {
+      split(l[i], pair, ":")
+      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
+    }
+    if (load > cores || su > smax || sb > smax)
+      printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
+        "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
+        "", load, cores, su, sb, smax
+    exit (ratio <= max && peak > 0 && peak <= kmax) ? 0 : 1 }'
+}

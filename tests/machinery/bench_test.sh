@@ -67,4 +67,31 @@ row "a program's runs missing" 1 "MISSED: 0 timed runs of update_baseline.exe re
 row "fewer runs of one program" 1 "MISSED: 2 timed runs of update_baseline.exe recorded in .*, 3 expected" \
   "ratio" 100,100,100 100,100 $quiet
 
+# fleet_row NAME STATUS MUST SUMMARY BASELINE MEMORY: the fleet bench's
+# figures over 1000 files, the summary's and the baseline's times and the
+# summary's peak memories (KiB, comma lists), a quiet machine of 2 cores.
+fleet_row() {
+  local name=$1 status=$2 must=$3 file=$scratch/fleet-times.txt got output
+  {
+    echo "fleet load 0.5"
+    tr ',' '\n' <<<"$4" | grep . | sed 's/^/fleet UpdaterCheck.exe /'
+    tr ',' '\n' <<<"$5" | grep . | sed 's/^/fleet fleet_baseline.exe /'
+    tr ',' '\n' <<<"$6" | grep . | sed 's/^/fleet-memory UpdaterCheck.exe /'
+    printf '%s\n' "fleet-memory fleet_baseline.exe 99999999" "up-to-date Updater.exe 99999" "fleet load 0.8"
+  } >"$file"
+  output=$(bench_fleet_verdict "fleet" "$file" 1000 "$(tr ',' '\n' <<<"$4" | grep -c .)" 2)
+  got=$?
+  if ((got != status)) || ! grep -qE -- "$must" <<<"$output"; then
+    test_fail "fleet: $name" "status $got (expected $status), printed:"$'\n'"$output" "expected a line matching '$must'"
+  else
+    test_pass "fleet: $name"
+  fi
+}
+fleet_row "at the target" 0 "ratio 1\.300 \(target <= 1\.30\) ok" 130,130,130 100,100,100 1000,2000,1500
+fleet_row "over the target" 1 "ratio 1\.400 .* MISSED$" 140,140,140 100,100,100 1000,2000,1500
+fleet_row "the highest peak at the limit" 0 "peak 64\.0 MiB .* ok$" 100,100,100 100,100,100 1000,65536,1500
+fleet_row "a peak over the limit" 1 "peak 64\.0 MiB .* MISSED$" 100,100,100 100,100,100 1000,65537,1500
+fleet_row "no peak recorded" 1 "peak 0\.0 MiB .* MISSED$" 100,100,100 100,100,100 ""
+fleet_row "the baseline's runs missing" 1 "MISSED: 0 timed runs of fleet_baseline.exe" 100,100,100 "" 1000
+
 test_done

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "fleet/outcome.h"
 #include "check/reasons.h"
 #include "classlib/SysUtils.h"
+#include "fleet/outcome.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
 #include "update/install.h"

@@ -59,7 +59,7 @@ void FleetCsv(const FleetTally& tally, const std::function<void(std::string_view
     AppendField(row, entry.owner);
     AppendField(row, entry.written ? UtcTimeText(*entry.written) : "");
     rows += row + "\r\n";
-    if (rows.size() >= 64 * 1024) {
+    if (rows.size() >= std::size_t{64} * 1024) {
       write(rows);
       rows.clear();
     }

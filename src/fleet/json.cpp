@@ -292,11 +292,11 @@ void AppendUnit(std::string& out, uint32_t unit) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
+void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
-  for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = 0; at < utf8.size();) {
     std::size_t length;
-    const uint32_t point = NextCodePoint(text, at, length);
+    const uint32_t point = NextCodePoint(utf8, at, length);
     at += length;
     if (point == '"' || point == '\\') {
       out += '\\';

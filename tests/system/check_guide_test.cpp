@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fleet/outcome.h"
 #include "check/reasons.h"
 #include "check_run.h"
+#include "fleet/outcome.h"
 #include "updater_driver.h"
 #include "workstation.h"
 

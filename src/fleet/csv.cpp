@@ -56,7 +56,7 @@ void FleetCsv(const FleetTally& tally, const std::function<void(std::string_view
     AppendField(row, tally.Text(entry.checkVersion));
     AppendField(row, tally.Text(entry.updaterVersion));
     AppendField(row, tally.Text(entry.account));
-    AppendField(row, entry.owner);
+    AppendField(row, tally.Text(entry.owner));
     AppendField(row, entry.written ? UtcTimeText(*entry.written) : "");
     rows += row + "\r\n";
     if (rows.size() >= std::size_t{64} * 1024) {

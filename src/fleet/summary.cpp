@@ -48,10 +48,19 @@ uint8_t ReasonIndex(std::string_view code) {
 
 FleetTally::FleetTally(NameFold fold, FleetOptions options) : fold_(std::move(fold)), options_(options) { Intern(""); }
 
-uint32_t FleetTally::Intern(const std::string& text) {
-  const auto [at, added] = textIndex_.emplace(text, static_cast<uint32_t>(texts_.size()));
-  if (added) texts_.push_back(text);
-  return at->second;
+uint32_t FleetTally::Intern(std::string_view text) {
+  const auto known = textIndex_.find(text);
+  if (known != textIndex_.end()) return known->second;
+  const auto index = static_cast<uint32_t>(texts_.size());
+  texts_.emplace_back(text);
+  foldedTexts_.emplace_back();
+  textIndex_.emplace(std::string(text), index);
+  return index;
+}
+
+const std::string& FleetTally::Folded(uint32_t index) {
+  if (foldedTexts_[index].empty() && !texts_[index].empty()) foldedTexts_[index] = fold_(texts_[index]);
+  return foldedTexts_[index];
 }
 
 bool FleetTally::Expect(std::string_view listBytes, std::string& cause) {
@@ -70,7 +79,7 @@ bool FleetTally::Expect(std::string_view listBytes, std::string& cause) {
 void FleetTally::Add(const FleetFile& file) {
   FleetEntry entry;
   entry.file = std::string(file.name);
-  entry.owner = std::string(file.owner);
+  entry.owner = Intern(file.owner);
   const auto refuse = [&](std::string cause) {
     entry.cause = std::move(cause);
     entries_.push_back(std::move(entry));
@@ -95,13 +104,15 @@ void FleetTally::Add(const FleetFile& file) {
   entry.account = Intern(outcome.account);
   entry.checkVersion = Intern(outcome.checkVersion);
   entry.updaterVersion = Intern(outcome.updaterVersion);
-  if (fold_(outcome.computer) != entry.key) return refuse("claims another machine");
+  if (outcome.computer != entry.machine && fold_(outcome.computer) != entry.key)
+    return refuse("claims another machine");
   // Whoever made the file speaks in it: the account the line names, or the
   // machine itself (DOMAIN\NAME$), where the machine's own startup script
   // copies the line to the share. A file that another account made first is
   // not the machine's, whatever it says.
   if (file.owner.empty()) return refuse("its owner could not be read");
-  if (fold_(file.owner) != fold_(outcome.account) && fold_(NamePart(file.owner)) != entry.key + "$") {
+  const std::string& owner = Folded(entry.owner);
+  if (owner != Folded(entry.account) && NamePart(owner) != entry.key + "$") {
     return refuse("made by another account");
   }
   entries_.push_back(std::move(entry));

@@ -46,15 +46,15 @@ struct FleetEntry {
   std::string file;     // its name
   std::string machine;  // the name without .json; empty for a file not so named
   std::string key;      // the machine's name folded
-  std::string owner;
-  std::string cause;  // why it is not counted; empty for a counted line
+  std::string cause;    // why it is not counted; empty for a counted line
   // For a counted line: indexes into the verdicts, kRunOutcomes (0 for the
   // check alone, else 1 + index) and kReasonCodes, and the pools' strings.
   uint8_t verdict = 0, run = 0;
   std::string reasons;  // a byte per reason, its index in kReasonCodes
   std::optional<int32_t> delivered, installed;
   std::optional<int64_t> written;
-  uint32_t account = 0, checkVersion = 0, updaterVersion = 0;  // in FleetTally::Texts()
+  // In FleetTally::Text(): a fleet's files have few owners and versions.
+  uint32_t owner = 0, account = 0, checkVersion = 0, updaterVersion = 0;
 };
 
 // The verdicts a line may give, in the summary's order.
@@ -88,13 +88,15 @@ class FleetTally {
   bool ActOn() const;
 
  private:
-  uint32_t Intern(const std::string& text);
+  uint32_t Intern(std::string_view text);
+  // A pooled text folded, once for each text.
+  const std::string& Folded(uint32_t index);
 
   NameFold fold_;
   FleetOptions options_;
   std::vector<FleetEntry> entries_;
-  std::vector<std::string> texts_;
-  std::map<std::string, uint32_t> textIndex_;
+  std::vector<std::string> texts_, foldedTexts_;
+  std::map<std::string, uint32_t, std::less<>> textIndex_;
   std::string decoded_;  // the decoding's storage, reused from file to file
   bool expecting_ = false;
   std::map<std::string, std::string> expected_;  // key to the name as listed

@@ -124,7 +124,7 @@ std::string FleetSummaryText(const FleetTally& tally) {
     if (entry.cause.empty()) {
       counted.push_back(&entry);
     } else if (entry.cause == "made by another account") {
-      notCounted[entry.cause].push_back(ShownName(entry.file) + " (owner " + ShownText(entry.owner) + ")");
+      notCounted[entry.cause].push_back(ShownName(entry.file) + " (owner " + ShownText(tally.Text(entry.owner)) + ")");
     } else {
       notCounted[entry.cause].push_back(ShownName(entry.file));
     }

@@ -81,7 +81,8 @@ bench_fleet_max_kib=65536  # 64 MiB
 # the summary's median to the baseline's, its peak memory over FILES files,
 # each against its target, and a word when the machine was busy, as
 # bench_verdict says it. Fails when a target is missed, or when the file
-# holds other than RUNS times of each program.
+# holds other than RUNS times of each program. With bench_fleet_max_ratio
+# empty the ratio is told, and held to nothing.
 bench_fleet_verdict() {
   local name=$1 file=$2 files=$3 runs=$4 cores=$5
   shift 5
@@ -106,8 +107,10 @@ bench_fleet_verdict() {
     -v sb="$sb" -v peak="${peak:-0}" -v base="${base:-0}" -v kmax="$bench_fleet_max_kib" -v loads="$loads" \
     -v smax="$bench_busy_spread" 'BEGIN {
     ratio = u / b
-    printf "%-17s summary %7.1f ms, baseline %7.1f ms over %d files (median of %d each): ratio %.3f (target <= %.2f) %s\n",
-      n, u, b, f, r, ratio, max, ratio <= max ? "ok" : "MISSED"
+    held = max == "" || ratio <= max
+    target = max == "" ? "no target" : sprintf("target <= %.2f", max)
+    printf "%-17s summary %7.1f ms, baseline %7.1f ms over %d files (median of %d each): ratio %.3f (%s) %s\n",
+      n, u, b, f, r, ratio, target, held ? "ok" : "MISSED"
     printf "%-17s summary peak %.1f MiB (the baseline %.1f MiB; target <= %.0f MiB) %s\n",
       n, peak / 1024, base / 1024, kmax / 1024, (peak > 0 && peak <= kmax) ? "ok" : "MISSED"
     k = split(loads, l, " "); load = 0; cores = 1
@@ -119,5 +122,5 @@ bench_fleet_verdict() {
       printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
         "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
         "", load, cores, su, sb, smax
-    exit (ratio <= max && peak > 0 && peak <= kmax) ? 0 : 1 }'
+    exit (held && peak > 0 && peak <= kmax) ? 0 : 1 }'
 }

@@ -92,6 +92,9 @@ fleet_row "over the target" 1 "ratio 1\.400 .* MISSED$" 140,140,140 100,100,100 
 fleet_row "the highest peak at the limit" 0 "peak 64\.0 MiB .* ok$" 100,100,100 100,100,100 1000,65536,1500
 fleet_row "a peak over the limit" 1 "peak 64\.0 MiB .* MISSED$" 100,100,100 100,100,100 1000,65537,1500
 fleet_row "no peak recorded" 1 "peak 0\.0 MiB .* MISSED$" 100,100,100 100,100,100 ""
+# In the emulated PC the ratio is told and held to nothing; the peak still is.
+bench_fleet_max_ratio='' fleet_row "no ratio target" 0 "ratio 1\.500 \(no target\) ok$" 150,150,150 100,100,100 1000
+bench_fleet_max_ratio='' fleet_row "no ratio target, a peak over" 1 "peak .* MISSED$" 150,150,150 100,100,100 70000
 fleet_row "the baseline's runs missing" 1 "MISSED: 0 timed runs of fleet_baseline.exe" 100,100,100 "" 1000
 
 test_done

@@ -1,22 +1,38 @@
 // UpdaterCheck.exe: the workstation check from a console, for admins and
-// deployment tools.
-//   UpdaterCheck.exe [/tool FOLDER] [DELIVERY_FOLDER]            the report and a verdict; exit code 0, 1 or 2
-//   UpdaterCheck.exe /json [/tool FOLDER] [DELIVERY_FOLDER]      the outcome as one line of JSON; the same exit codes
-//   UpdaterCheck.exe /report /json ...                           the report, then that line: one check for both
-//   UpdaterCheck.exe /detect [/tool FOLDER] [DELIVERY_FOLDER]    one line and exit code 0 when nothing is to do; else
-//   nothing, 0 UpdaterCheck.exe /remediate [/tool FOLDER] [DELIVERY_FOLDER] the JSON line; exit code 0 when nothing is
-//   to do, else 1 UpdaterCheck.exe /summary FOLDER                             what a folder of such lines says of a
-//   fleet UpdaterCheck.exe /stamp FILE...                              the version stamp a run reads from each file
+// deployment tools. Its forms (the usage in check/arguments.cpp says more):
+//
+//   UpdaterCheck.exe [/tool FOLDER] [DELIVERY_FOLDER]
+//       the report and a verdict; exit code 0, 1 or 2
+//   UpdaterCheck.exe /json [/tool FOLDER] [DELIVERY_FOLDER]
+//       the outcome as one line of JSON; the same exit codes
+//   UpdaterCheck.exe /report /json ...
+//       the report, then that line: one check for both
+//   UpdaterCheck.exe /detect [/tool FOLDER] [DELIVERY_FOLDER]
+//       one line and exit code 0 when nothing is to do; else nothing, 0
+//   UpdaterCheck.exe /remediate [/tool FOLDER] [DELIVERY_FOLDER]
+//       the JSON line; exit code 0 when nothing is to do, else 1
+//   UpdaterCheck.exe /run [/wait SECONDS] [/tool FOLDER] [DELIVERY_FOLDER]
+//       the check, Updater.exe SILENT, the check again: the line of that run
+//   UpdaterCheck.exe /summary FOLDER
+//       what a folder of such lines says of a fleet
+//   UpdaterCheck.exe /stamp FILE...
+//       the version stamp a run reads from each file
+//
+// A command line it does not know gives the usage on standard error and
+// exit code 3, never a check.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "check/arguments.h"
 #include "check/check.h"
 #include "check/fleet.h"
 #include "check/outcome.h"
+#include "check/run_form.h"
 #include "frame/dll_search.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "update/system_reason.h"
 #include "update/version_stamps.h"
 
 namespace {
@@ -29,6 +45,23 @@ std::string FullPath(const char* path) {
   char full[MAX_PATH * 4];
   const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
   return length > 0 && length < sizeof full ? std::string(full, length) : std::string(path);
+}
+
+// A folder named on the command line, made whole: the report, the line and a
+// started run name it so, whatever the current directory. Empty, with why
+// in refused, where Windows cannot make it a full path.
+std::string FullFolder(const std::string& folder, std::string& refused) {
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    const DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    refused = WithSystemReason(AnsiString("the folder \"" + folder + "\" cannot be made a full path"), error).str();
+    return "";
+  }
+  std::string made(full, length);
+  // The report joins names with a backslash: "C:\" becomes "C:".
+  if (made.size() >= 3 && made.back() == '\\') made.pop_back();
+  return made;
 }
 
 void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
@@ -75,8 +108,22 @@ std::string OwnVersion() {
   return length > 0 && length < sizeof path ? ProgramVersion(path) : "";
 }
 
-std::string LineOf(const CheckResult& result) {
+// When the line is made, UTC, as the fleet's summary reads a line's age.
+std::string NowUtc() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+                now.wMinute, now.wSecond);
+  return text;
+}
+
+// The line of a check; run says what the run it reports on did, "" for a
+// line of the check alone.
+std::string LineOf(const CheckResult& result, const std::string& run = "") {
   Outcome outcome;
+  outcome.written = NowUtc();
+  outcome.run = run;
   outcome.computer = Utf8(ComputerName());
   outcome.account = Utf8(AccountName());
   outcome.view = result.view;
@@ -103,7 +150,31 @@ std::string DetectionLine(const CheckResult& result) {
   return "not applicable: nothing delivered";
 }
 
-enum class Form { Report, Json, ReportAndJson, Detect, Remediate };
+// A command line the check does not know: why, and the usage, on standard
+// error; no check.
+constexpr int kUsageExitCode = 3;
+int Refused(const std::string& why) {
+  std::fprintf(stderr, "UpdaterCheck.exe: %s\n%s", why.c_str(), kCheckUsage);
+  return kUsageExitCode;
+}
+
+void Silent(const std::string&) {}
+
+// /run: the check, the run, the check again, and the line of that run, which
+// is written whatever the run did; the run is left where it waits (for its
+// tool, or for someone to answer its box). Exit code 0 when the run did what
+// was due and nothing is left to do, else 1.
+int RunAndSay(const CheckPlace& place, const std::string& folder, unsigned waitSeconds) {
+  const CheckResult before = CheckWorkstation(place, Silent);
+  const WatchedRun watched = StartAndWatchRun(folder, waitSeconds);
+  if (watched.seen == RunSeen::NotStarted) std::fprintf(stderr, "UpdaterCheck.exe: %s\n", watched.refused.c_str());
+  const CheckResult after = CheckWorkstation(place, Silent);
+  const std::string run = WhatTheRunDid(before, after, watched);
+  Print(LineOf(after, run));
+  std::fflush(stdout);
+  const bool done = run == "installed" || run == "nothing-installed";
+  return done && (after.category == "up-to-date" || after.category == "not-applicable") ? 0 : 1;
+}
 
 }  // namespace
 
@@ -133,37 +204,25 @@ int main(int argc, char** argv) {
     return listed ? 0 : 1;
   }
 
-  Form form = Form::Report;
-  bool report = false;
+  std::vector<std::string> given(argv + 1, argv + argc);
+  const CheckArguments arguments = ReadCheckArguments(given);
+  if (!arguments.refused.empty()) return Refused(arguments.refused);
+  const Form form = arguments.form;
+  std::string refused;
   CheckPlace place;
-  std::string folder = ".";
-  for (int i = 1; i < argc; ++i) {
-    if (IsSwitch(argv[i], "/json")) {
-      form = Form::Json;
-    } else if (IsSwitch(argv[i], "/report")) {
-      report = true;
-    } else if (IsSwitch(argv[i], "/detect")) {
-      form = Form::Detect;
-    } else if (IsSwitch(argv[i], "/remediate")) {
-      form = Form::Remediate;
-    } else if (IsSwitch(argv[i], "/tool") && i + 1 < argc) {
-      place.toolFolder = FullPath(argv[++i]);
-    } else {
-      folder = argv[i];
-    }
-  }
-  if (report && form == Form::Json) form = Form::ReportAndJson;
-  folder = FullPath(folder.c_str());
-  // The report joins names with a backslash: "C:\" becomes "C:".
-  if (folder.size() >= 3 && folder.back() == '\\') folder.pop_back();
+  if (!arguments.toolFolder.empty()) place.toolFolder = FullFolder(arguments.toolFolder, refused);
+  const std::string folder = FullFolder(arguments.deliveryFolder, refused);
+  if (!refused.empty()) return Refused(refused);
   place.deliveryFolder = AnsiString(folder);
 
+  if (form == Form::Run) return RunAndSay(place, folder, arguments.waitSeconds);
   const CheckResult result = CheckWorkstation(place, [form](const std::string& line) {
     if (form == Form::Report || form == Form::ReportAndJson) Print(line);
   });
   int exitCode = static_cast<int>(result.verdict);
   switch (form) {
     case Form::Report:
+    case Form::Run:
       break;
     case Form::Json:
     case Form::ReportAndJson:

@@ -271,8 +271,8 @@ class JsonReader {
 };
 
 // The fields of format 1 in the order the writer puts them.
-const char* const kKeys[] = {"format",  "computer",  "account",   "view",    "check", "updater",
-                             "verdict", "delivered", "installed", "reasons", "left"};
+const char* const kKeys[] = {"format",  "written",   "computer",  "account", "view", "check", "updater",
+                             "verdict", "delivered", "installed", "reasons", "left", "run"};
 
 class Fields {
  public:
@@ -328,9 +328,15 @@ Outcome OutcomeOf(const Json& line) {
   const Fields fields(line);
   // Any other format may have other fields: it is told apart first.
   const Json& format = fields.Get("format");
-  if (format.kind != Json::Kind::Integer || format.integer != 1) throw Rejected{"not format 1"};
+  if (format.kind != Json::Kind::Integer || (format.integer != 1 && format.integer != 2)) {
+    throw Rejected{"not format 1"};
+  }
 
   Outcome outcome;
+  if (format.integer == 2) {
+    outcome.written = fields.String("written");
+    if (fields.Get("run").kind != Json::Kind::Null) outcome.run = fields.String("run");
+  }
   outcome.computer = fields.String("computer");
   outcome.account = fields.String("account");
   outcome.view = fields.String("view");

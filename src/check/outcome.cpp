@@ -94,7 +94,9 @@ void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
 }  // namespace
 
 std::string OutcomeLine(const Outcome& outcome) {
-  std::string line = "{\"format\":1,\"computer\":";
+  std::string line = "{\"format\":2,\"written\":";
+  AppendString(line, outcome.written);
+  line += ",\"computer\":";
   AppendString(line, outcome.computer);
   line += ",\"account\":";
   AppendString(line, outcome.account);
@@ -114,6 +116,12 @@ std::string OutcomeLine(const Outcome& outcome) {
   AppendStrings(line, outcome.reasons);
   line += ",\"left\":";
   AppendStrings(line, outcome.left);
+  line += ",\"run\":";
+  if (outcome.run.empty()) {
+    line += "null";
+  } else {
+    AppendString(line, outcome.run);
+  }
   line += '}';
   return line;
 }

@@ -26,7 +26,7 @@ struct Outcome {
   bool operator==(const Outcome& other) const;
 };
 
-// The line, format 1: ASCII only, keys in a fixed order, no line end. Every
+// The line, format 2: ASCII only, keys in a fixed order, no line end. Every
 // character outside printable ASCII is written as \uXXXX, read from UTF-8; a
 // byte that is not UTF-8 is written as U+FFFD.
 std::string OutcomeLine(const Outcome& outcome);

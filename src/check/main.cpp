@@ -129,7 +129,7 @@ std::string LineOf(const CheckResult& result, const std::string& run = "") {
   outcome.view = result.view;
   outcome.checkVersion = OwnVersion();
   outcome.updaterVersion = result.updaterVersion;
-  outcome.verdict = result.category;
+  outcome.verdict = result.reason->verdict;
   outcome.delivered = result.delivered;
   outcome.installed = result.installed;
   outcome.reasons = result.reasons;
@@ -137,18 +137,20 @@ std::string LineOf(const CheckResult& result, const std::string& run = "") {
   return OutcomeLine(outcome);
 }
 
-// For a detection rule: a line when nothing is to do here, else none.
+// For a detection rule: the reason's line when nothing is to do here, with
+// the stamps put in; else none.
 std::string DetectionLine(const CheckResult& result) {
-  const std::string& why = result.reasons.front();
-  if (result.category == "up-to-date") {
-    return "up to date: delivered " + std::to_string(result.delivered.value_or(0)) + ", installed " +
-           std::to_string(result.installed.value_or(0));
+  if (result.reason->detection == nullptr) return "";
+  std::string line = result.reason->detection;
+  for (const auto& [field, stamp] : {std::pair{"{delivered}", result.delivered}, {"{installed}", result.installed}}) {
+    const std::size_t at = line.find(field);
+    if (at != std::string::npos) line.replace(at, std::string(field).size(), std::to_string(stamp.value_or(0)));
   }
-  if (result.category != "not-applicable") return "";
-  if (why == "not-zemo") return "not applicable: not a ZEMO platform";
-  if (why == "not-registered") return "not applicable: the firewall tool is not registered for this account";
-  return "not applicable: nothing delivered";
+  return line;
 }
+
+// For a remediation's detection, and a run's line: nothing is to do here.
+bool NothingToDo(const CheckResult& result) { return result.reason->detection != nullptr; }
 
 // A command line the check does not know: why, and the usage, on standard
 // error; no check.
@@ -173,7 +175,7 @@ int RunAndSay(const CheckPlace& place, const std::string& folder, unsigned waitS
   Print(LineOf(after, run));
   std::fflush(stdout);
   const bool done = run == "installed" || run == "nothing-installed";
-  return done && (after.category == "up-to-date" || after.category == "not-applicable") ? 0 : 1;
+  return done && NothingToDo(after) ? 0 : 1;
 }
 
 }  // namespace
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
   const CheckResult result = CheckWorkstation(place, [form](const std::string& line) {
     if (form == Form::Report || form == Form::ReportAndJson) Print(line);
   });
-  int exitCode = static_cast<int>(result.verdict);
+  int exitCode = result.reason->exitCode;
   switch (form) {
     case Form::Report:
     case Form::Run:
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
       break;
     case Form::Remediate:
       Print(LineOf(result));
-      exitCode = result.category == "up-to-date" || result.category == "not-applicable" ? 0 : 1;
+      exitCode = NothingToDo(result) ? 0 : 1;
       break;
   }
   std::fflush(stdout);

@@ -57,9 +57,8 @@ bool ShowsBox(const Watch& watch) {
   return found.second;
 }
 
-bool IsUpToDateOrNotApplicable(const CheckResult& result) {
-  return result.category == "up-to-date" || result.category == "not-applicable";
-}
+// Nothing to install: the check's reason has a detection rule's line.
+bool NothingToInstall(const CheckResult& result) { return result.reason->detection != nullptr; }
 
 }  // namespace
 
@@ -101,5 +100,5 @@ std::string WhatTheRunDid(const CheckResult& before, const CheckResult& after, c
       before.installed && after.installed ? *after.installed > *before.installed : watched.seen == RunSeen::ToolStarted;
   if (installed) return watched.seen == RunSeen::BoxShown ? "installed-tool-not-restarted" : "installed";
   if (watched.seen == RunSeen::StillRunning) return "still-running";
-  return IsUpToDateOrNotApplicable(before) ? "nothing-installed" : "failed";
+  return NothingToInstall(before) ? "nothing-installed" : "failed";
 }

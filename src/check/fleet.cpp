@@ -334,6 +334,7 @@ Outcome OutcomeOf(const Json& line) {
 
   Outcome outcome;
   if (format.integer == 2) {
+    if (line.members.size() != std::size(kKeys)) throw Rejected{"not format 1"};
     outcome.written = fields.String("written");
     if (fields.Get("run").kind != Json::Kind::Null) outcome.run = fields.String("run");
   }

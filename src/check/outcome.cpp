@@ -94,8 +94,11 @@ void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
 }  // namespace
 
 std::string OutcomeLine(const Outcome& outcome) {
-  std::string line = "{\"format\":2,\"written\":";
-  AppendString(line, outcome.written);
+  // Format 2 says when the line was written and what its run did; a line that
+  // says neither is of format 1.
+  const bool second = !outcome.written.empty() || !outcome.run.empty();
+  std::string line = second ? "{\"format\":2,\"written\":" : "{\"format\":1";
+  if (second) AppendString(line, outcome.written);
   line += ",\"computer\":";
   AppendString(line, outcome.computer);
   line += ",\"account\":";
@@ -116,11 +119,13 @@ std::string OutcomeLine(const Outcome& outcome) {
   AppendStrings(line, outcome.reasons);
   line += ",\"left\":";
   AppendStrings(line, outcome.left);
-  line += ",\"run\":";
-  if (outcome.run.empty()) {
-    line += "null";
-  } else {
-    AppendString(line, outcome.run);
+  if (second) {
+    line += ",\"run\":";
+    if (outcome.run.empty()) {
+      line += "null";
+    } else {
+      AppendString(line, outcome.run);
+    }
   }
   line += '}';
   return line;

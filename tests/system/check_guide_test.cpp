@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Guide, AgentLine, testing::ValuesIn(kAgentCases),
                          [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
 
 // The guide's example line is the line the check prints on the workstation it
-// describes, but for the names of this machine, its account and its view.
+// describes, but for the names of this machine, its account, its view and
+// the time it was written.
 TEST_F(CheckGuide, JsonExampleIsWhatTheCheckPrints) {
   const std::vector<std::string> block = GuideBlock("check-json-example");
   ASSERT_EQ(block.size(), 1u);
@@ -240,6 +241,7 @@ TEST_F(CheckGuide, JsonExampleIsWhatTheCheckPrints) {
   expected.computer = printed.outcome->computer;
   expected.account = printed.outcome->account;
   expected.view = printed.outcome->view;
+  expected.written = printed.outcome->written;
   EXPECT_EQ(OutcomeLine(*printed.outcome), OutcomeLine(expected));
   EXPECT_EQ(output.text, OutcomeLine(*printed.outcome) + "\r\n") << "keys in the guide's order";
   EXPECT_FALSE(printed.outcome->computer.empty());

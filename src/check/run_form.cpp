@@ -2,7 +2,8 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
-// After windows.h, which it does not include itself.
+// After windows.h, which they do not include themselves.
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include "update/system_reason.h"
@@ -10,11 +11,47 @@
 namespace {
 
 constexpr DWORD kLookEveryMs = 100;
+// ERROR_ELEVATION_REQUIRED, which these headers do not name.
+constexpr DWORD kElevationRequired = 740;
 
 struct Watch {
   DWORD processId;
   FILETIME started;  // the run's start: an older process with its id as parent is another's child
 };
+
+// A library loaded for one call, freed on every way out.
+struct LibraryModule {
+  using pointer = HMODULE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer module) { FreeLibrary(module); }
+};
+using unique_hmodule = unique_any<LibraryModule>;
+
+// Windows starts a program that its manifest lets run elevated
+// (highestAvailable, for an administrator with UAC on) only through the
+// consent prompt, which CreateProcessA does not show: it refuses with
+// error 740 (elevation required), and cmd, as the check here, then asks the shell.
+// Shell32 is loaded from the system folder only then, so that the check
+// imports no DLL beyond the four it needs.
+DWORD StartThroughTheShell(const std::string& program, const std::string& folder, unique_handle& process) {
+  const unique_hmodule shell(LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!shell) return GetLastError();
+  using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+  const auto execute =
+      reinterpret_cast<ShellExecuteExFunction>(reinterpret_cast<void*>(GetProcAddress(shell.get(), "ShellExecuteExA")));
+  if (execute == nullptr) return GetLastError();
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpFile = program.c_str();
+  info.lpParameters = "SILENT";
+  info.lpDirectory = folder.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!execute(&info)) return GetLastError();
+  if (info.hProcess == nullptr) return ERROR_INVALID_HANDLE;
+  process.reset(info.hProcess);
+  return ERROR_SUCCESS;
+}
 
 bool Earlier(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) < 0; }
 
@@ -76,15 +113,26 @@ WatchedRun StartAndWatchRun(const std::string& deliveryFolder, unsigned waitSeco
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = INVALID_HANDLE_VALUE;
-  unique_process_information process;
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, deliveryFolder.c_str(),
-                      &startup, process.put())) {
-    return {RunSeen::NotStarted, WithSystemReason(AnsiString(program + " could not be started"), GetLastError()).str()};
+  unique_process_information started;
+  unique_handle process;
+  DWORD error = ERROR_SUCCESS;
+  if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, deliveryFolder.c_str(),
+                     &startup, started.put())) {
+    // The watch needs the process only; its first thread is let go at once.
+    const PROCESS_INFORMATION info = started.release();
+    const unique_handle thread(info.hThread);
+    process.reset(info.hProcess);
+  } else {
+    error = GetLastError();
+    if (error == kElevationRequired) error = StartThroughTheShell(program, deliveryFolder, process);
   }
-  const Watch watch{process.get().dwProcessId, StartOf(process.get().hProcess)};
+  if (error != ERROR_SUCCESS) {
+    return {RunSeen::NotStarted, WithSystemReason(AnsiString(program + " could not be started"), error).str()};
+  }
+  const Watch watch{GetProcessId(process.get()), StartOf(process.get())};
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(waitSeconds) * 1000;
   for (;;) {
-    if (WaitForSingleObject(process.get().hProcess, kLookEveryMs) != WAIT_TIMEOUT) return {RunSeen::Ended, ""};
+    if (WaitForSingleObject(process.get(), kLookEveryMs) != WAIT_TIMEOUT) return {RunSeen::Ended, ""};
     if (ShowsBox(watch)) return {RunSeen::BoxShown, ""};
     if (HasChild(watch)) return {RunSeen::ToolStarted, ""};
     if (GetTickCount64() >= deadline) return {RunSeen::StillRunning, ""};

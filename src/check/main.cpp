@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   SearchSystemDirectoryOnly(FindSetDefaultDllDirectories());
 
   if (argc > 1 && IsSwitch(argv[1], "/stamp")) {
+    if (argc == 2) return Refused("/stamp needs a file after it");
     for (int i = 2; i < argc; ++i) {
       const StampSeen seen = InspectVersionStamp(AnsiString(FullPath(argv[i])));
       std::string line = std::string(argv[i]) + ": " + std::to_string(seen.stamp);

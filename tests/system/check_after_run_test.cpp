@@ -227,6 +227,7 @@ const RefusedCase kRefused[] = {
     {"C:\\one C:\\two", "two delivery folders"},
     {"/run /wait soon", "/wait takes a whole number of seconds"},
     {"/detect /remediate", "/detect and /remediate are two forms"},
+    {"/stamp", "/stamp needs a file after it"},
 };
 
 TEST_F(CheckAfterRun, RefusesWhatItDoesNotKnow) {

@@ -39,7 +39,8 @@ std::vector<DWORD> UpdaterProcesses() {
   return found;
 }
 
-// A box of a run on the screen: its caption and text; empty when none.
+// A box of a run on the screen, "caption: text", answered with OK as its user
+// would; empty when none is there.
 std::string RunsBox() {
   struct Found {
     std::vector<DWORD> runs;

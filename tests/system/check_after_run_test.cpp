@@ -39,33 +39,34 @@ std::vector<DWORD> UpdaterProcesses() {
   return found;
 }
 
+struct FoundBox {
+  std::vector<DWORD> runs;
+  std::string box;
+};
+BOOL CALLBACK AnswerRunsBox(HWND window, LPARAM into) {
+  auto& found = *reinterpret_cast<FoundBox*>(into);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (!IsWindowVisible(window) || std::string(className) != "#32770") return TRUE;
+  for (const DWORD run : found.runs) {
+    if (run != owner) continue;
+    char caption[256] = {}, text[1024] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+    found.box = std::string(caption) + ": " + text;
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A box of a run on the screen, "caption: text", answered with OK as its user
 // would; empty when none is there.
 std::string RunsBox() {
-  struct Found {
-    std::vector<DWORD> runs;
-    std::string box;
-  } found{UpdaterProcesses(), ""};
-  EnumWindows(
-      [](HWND window, LPARAM into) -> BOOL {
-        auto& found = *reinterpret_cast<Found*>(into);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (!IsWindowVisible(window) || std::string(className) != "#32770") return TRUE;
-        for (const DWORD run : found.runs) {
-          if (run != owner) continue;
-          char caption[256] = {}, text[1024] = {};
-          GetWindowTextA(window, caption, sizeof caption);
-          GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-          found.box = std::string(caption) + ": " + text;
-          PostMessageA(window, WM_COMMAND, IDOK, 0);
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  FoundBox found{UpdaterProcesses(), ""};
+  EnumWindows(AnswerRunsBox, reinterpret_cast<LPARAM>(&found));
   return found.box;
 }
 

@@ -1,6 +1,8 @@
 #include "check/check.h"
 
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "check/reasons.h"
 #include "classlib/SysUtils.h"
@@ -174,37 +176,6 @@ struct LibraryModule {
 };
 using unique_hmodule = unique_any<LibraryModule>;
 
-// The reasons the report can give, by the code that the machine-readable
-// line carries; the admins' guide lists them.
-namespace Code {
-const char* const UpToDate = "up-to-date";
-const char* const WouldInstall = "would-install";
-const char* const NotZemo = "not-zemo";
-const char* const NotRegistered = "not-registered";
-const char* const NotDelivered = "not-delivered";
-const char* const PlatformOtherView = "platform-other-view";
-const char* const PlatformKeyDenied = "platform-key-denied";
-const char* const AutostartKeyDenied = "autostart-key-denied";
-const char* const PlatformNotString = "platform-not-string";
-const char* const EntryNotString = "entry-not-string";
-const char* const DeliveryUnreadable = "delivery-unreadable";
-const char* const StagingDenied = "staging-denied";
-const char* const StagingNotReplaceable = "staging-not-replaceable";
-const char* const ToolFolderMissing = "tool-folder-missing";
-const char* const ToolFolderDenied = "tool-folder-denied";
-const char* const InstalledReadOnly = "installed-read-only";
-const char* const InstalledInUse = "installed-in-use";
-const char* const FolderInTheWay = "folder-in-the-way";
-const char* const ToolProgramMissing = "tool-program-missing";
-const char* const DeliveredStampNotANumber = "delivered-stamp-not-a-number";
-const char* const InstalledStampNotANumber = "installed-stamp-not-a-number";
-const char* const StagingFilePresent = "staging-file-present";
-const char* const LoneBackup = "lone-backup";
-const char* const BackupBeside = "backup-beside";
-const char* const WorkFileLeft = "work-file-left";
-const char* const RunUnderWay = "run-under-way";
-}  // namespace Code
-
 const char* const kFailureDisplay = "a run would show the failure display (with SILENT too)";
 const char* const kNotInstalled =
     "a run would report the configuration as not installed (the failure display, with SILENT too)";
@@ -223,26 +194,26 @@ Staging WhyNotStaged(const std::string& deliveredFile, CheckResult& result, cons
       result.left.push_back(kStaging);
       say(Line("staging file", kStaging + " is there (a killed run's, or another program's): a run removes it"));
     }
-    return {Code::NotDelivered, deliveredFile + " is missing"};
+    return {"not-delivered", deliveredFile + " is missing"};
   }
-  if (IsFolder(delivered)) return {Code::DeliveryUnreadable, deliveredFile + " is a folder"};
+  if (IsFolder(delivered)) return {"delivery-unreadable", deliveredFile + " is a folder"};
   // The copy reads with the sharing it asks for: a file that another program
   // is writing is refused to it.
   if (OpenError(deliveredFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE) != ERROR_SUCCESS) {
-    return {Code::DeliveryUnreadable, deliveredFile + " cannot be read"};
+    return {"delivery-unreadable", deliveredFile + " cannot be read"};
   }
 
   const DWORD staging = Attributes(kStaging);
   if (!Exists(staging)) {
     if (RightOn(kStagingFolder, FILE_ADD_FILE) == Right::Refused) {
-      return {Code::StagingDenied,
+      return {"staging-denied",
               "this account may not create " + kStaging + " (no right to create files in " + kStagingFolder + ")"};
     }
     return {};
   }
   result.left.push_back(kStaging);
   if (IsFolder(staging)) {
-    return {Code::StagingNotReplaceable,
+    return {"staging-not-replaceable",
             kStaging + " is a folder, which the copy cannot replace and a run cannot remove"};
   }
   // A run clears the marks and deletes what it could not replace, where this
@@ -253,18 +224,17 @@ Staging WhyNotStaged(const std::string& deliveredFile, CheckResult& result, cons
       runRemoves ? "; a run removes it, and the run after that stages again" : "; a run cannot remove it either";
   if ((staging & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0) {
     // Windows' CopyFile refuses to replace either mark.
-    return {Code::StagingNotReplaceable, kStaging + " is " +
-                                             ((staging & FILE_ATTRIBUTE_READONLY) != 0 ? "read-only" : "hidden") +
-                                             ", which the copy cannot replace" + then};
+    return {"staging-not-replaceable", kStaging + " is " +
+                                           ((staging & FILE_ATTRIBUTE_READONLY) != 0 ? "read-only" : "hidden") +
+                                           ", which the copy cannot replace" + then};
   }
   if (RightOn(kStaging, FILE_GENERIC_WRITE) == Right::Refused) {
-    return {Code::StagingNotReplaceable,
-            "this account may not replace " + kStaging + " (another account's file)" + then};
+    return {"staging-not-replaceable", "this account may not replace " + kStaging + " (another account's file)" + then};
   }
   if (OpenError(kStaging, GENERIC_WRITE) == ERROR_SHARING_VIOLATION) {
-    return {Code::StagingNotReplaceable, kStaging + " is held open by another program" + then};
+    return {"staging-not-replaceable", kStaging + " is held open by another program" + then};
   }
-  result.reasons.push_back(Code::StagingFilePresent);
+  result.reasons.push_back("staging-file-present");
   say(Line("staging file",
            kStaging + " is there (a killed run's, or another program's): a run replaces and removes it"));
   return {};
@@ -304,17 +274,6 @@ ToolProgram ProgramOf(const std::string& commandLine) {
   }
 }
 
-// The category is the one the reason code gives in the line's table: a code
-// the table lacks names no reason, and the check claims no success for it.
-CheckResult Verdicted(Verdict verdict, const char* code, const std::string& text, const Say& say, CheckResult& result) {
-  say("Verdict: " + text);
-  result.verdict = verdict;
-  const ReasonCode* row = FindReasonCode(code);
-  result.category = row != nullptr ? row->verdict : "would-fail";
-  result.reasons.insert(result.reasons.begin(), code);
-  return result;
-}
-
 std::string StampText(const StampSeen& seen) {
   return std::to_string(seen.stamp) +
          (seen.text.IsEmpty() || seen.whole ? "" : " (the text \"" + Text(seen.text) + "\" is not a whole number)");
@@ -340,209 +299,279 @@ std::string ProgramVersion(const std::string& path) {
          std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed.dwFileVersionLS));
 }
 
+namespace {
+
+// --- The report's wording -------------------------------------------------
+// The verdict sentences, apart from the steps that decide them.
+const char* const kTitle = "Updater check of this workstation (read-only: nothing is changed here)";
+std::string NotInstalled(const std::string& why) { return std::string(kNotInstalled) + ": " + why; }
+std::string FailureDisplay(const std::string& why) { return std::string(kFailureDisplay) + ": " + why; }
+std::string EndsSilently(const std::string& what) { return what + ": a run installs nothing and ends silently."; }
+std::string NotRegistered() {
+  return "the firewall tool is not registered for this account: a run installs nothing and shows \"" +
+         std::string(Literal::NotRegisteredNotice) + "\" (not with SILENT).";
+}
+std::string Install(const std::string& delivered, const std::string& installed) {
+  return "a run would install version " + delivered + " over " + installed;
+}
+
+// --- The check's state, step to step ---------------------------------------
+
+// How the check ends: the verdict's reason code and its sentence.
+struct Ending {
+  const char* code;
+  std::string sentence;
+};
+using Step = std::optional<Ending>;
+
+struct Check {
+  const CheckPlace& place;
+  const Say& say;
+  RegistryViews views = Views();
+  CheckResult result;
+  std::string program, deliveredFile;
+  std::string toolFolder, toolCommandLine;  // the command line: empty with /tool
+  Leftovers left;
+  std::string target, installedFile;  // the configuration, and the file whose stamp is the installed one
+  bool frozen = false;
+  StampSeen delivered, installed;
+};
+
+CheckResult Verdicted(const Ending& ending, Check& check) {
+  check.say("Verdict: " + ending.sentence);
+  check.result.reason = FindReasonCode(ending.code);
+  check.result.reasons.insert(check.result.reasons.begin(), ending.code);
+  return check.result;
+}
+
+// --- The steps, in the run's order ------------------------------------------
+
+// The platform value in the run's view, as the run reads it.
+Step Platform(Check& check) {
+  const RegistryViews& views = check.views;
+  const Read platform = ReadAsARun(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue);
+  const std::string platformName = kPlatformName + views.own;
+  if (platform.raises) {
+    check.say(Line("platform", platformName + " is of type " +
+                                   ValueType(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue) +
+                                   ": \"" + platform.failure + "\""));
+    return Ending{"platform-not-string", FailureDisplay("the platform value is not a string.")};
+  }
+  const std::string whyNoPlatform =
+      WhyNothingRead(platform.seen, kPlatformKeyName, "sees no ZEMO platform and ends silently");
+  if (!whyNoPlatform.empty()) check.say(Line("platform", whyNoPlatform));
+  if (platform.seen.text == Literal::ZemoPlatform) {
+    check.say(Line("platform", platformName + " = ZEMO"));
+    return std::nullopt;
+  }
+  if (whyNoPlatform.empty()) {
+    check.say(Line("platform",
+                   platformName + " is not ZEMO" +
+                       (platform.seen.text.IsEmpty() ? " (missing)" : " but \"" + Text(platform.seen.text) + "\"")));
+  }
+  if (!whyNoPlatform.empty() && RightsRefused(platform.seen)) {
+    return Ending{"platform-key-denied",
+                  "this account's run sees no ZEMO platform: it installs nothing and ends silently."};
+  }
+  if (views.other != 0 &&
+      ReadAsARun(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue, views.other).seen.text ==
+          Literal::ZemoPlatform) {
+    check.say(More(std::string("it is ZEMO in the ") + views.otherName +
+                   " view, where this updater does not look; write it with"));
+    check.say(More("reg add \"" + kPlatformKeyName + "\" /v Platform /t REG_SZ /d ZEMO " + views.regSwitch + " /f"));
+    return Ending{"platform-other-view", EndsSilently("not a ZEMO platform in this updater's view")};
+  }
+  return Ending{"not-zemo", EndsSilently("not a ZEMO platform")};
+}
+
+// Another run's guard: opened only to see whether it exists, which it does
+// while a run holds it.
+void Guard(Check& check) {
+  if (const unique_handle guard(OpenMutexA(SYNCHRONIZE, FALSE, Literal::RunGuard)); guard) {
+    check.result.reasons.push_back("run-under-way");
+    check.say(Line("another run", std::string("under way (") + Literal::RunGuard +
+                                      " exists): a run now waits its turn, at most " +
+                                      std::to_string(Literal::RunGuardLimitMs / 1000) + " s, then goes on"));
+  }
+}
+
+// The autostart entry and the tool folder it gives, or the folder named
+// with /tool.
+Step ToolFolder(Check& check) {
+  if (!check.place.toolFolder.empty()) {
+    check.toolFolder = check.place.toolFolder;
+    if (check.toolFolder.back() != '\\') check.toolFolder += '\\';
+    check.say(Line("tool folder",
+                   check.toolFolder + " (named on the command line: this account's autostart entry is not read)"));
+    return std::nullopt;
+  }
+  const Read entry = ReadAsARun(HKEY_CURRENT_USER, Literal::AutostartKey, Literal::FirewallValue);
+  const std::string entryType = ValueType(HKEY_CURRENT_USER, Literal::AutostartKey, Literal::FirewallValue);
+  if (entry.raises) {
+    check.say(Line("autostart entry", kEntryName + " is of type " + entryType + ": \"" + entry.failure + "\""));
+    return Ending{"entry-not-string", FailureDisplay("the autostart entry is not a string.")};
+  }
+  if (entry.seen.text.IsEmpty()) {
+    const std::string why = WhyNothingRead(entry.seen, kAutostartKeyName, "finds no firewall tool");
+    check.say(Line(
+        "autostart entry",
+        why.empty() ? "none for this account (" + kAutostartKeyName + ", value " + Literal::FirewallValue + ")" : why));
+    const bool refused = !why.empty() && RightsRefused(entry.seen);
+    return Ending{refused ? "autostart-key-denied" : "not-registered", NotRegistered()};
+  }
+  check.toolCommandLine = Text(entry.seen.text);
+  check.say(Line("autostart entry", "HKCU\\...\\Run\\" + std::string(Literal::FirewallValue) + " = " +
+                                        check.toolCommandLine +
+                                        (entryType == "REG_EXPAND_SZ" ? " (REG_EXPAND_SZ, used as written)" : "")));
+  check.toolFolder = Text(ToolDirectoryFor(entry.seen.text));
+  check.say(Line("tool folder", check.toolFolder + " (the drive letter from the entry)"));
+  return std::nullopt;
+}
+
+// What a killed install left, settled before the delivery counts, delivery
+// or not.
+Step Leftover(Check& check) {
+  const std::string& folder = check.toolFolder;
+  check.target = folder + Literal::InstalledConfiguration;
+  const std::string workFile = folder + Literal::InstallWorkFile;
+  const std::string backupFile = folder + Literal::InstallBackupFile;
+  check.left = InspectInterruptedInstall(Ansi(check.target), Ansi(workFile), Ansi(backupFile));
+  const Leftovers& left = check.left;
+  if (!left.folderInTheWay.IsEmpty()) {
+    check.say(Line("in the way", Text(left.folderInTheWay) + " is a folder, which a run leaves alone"));
+    return Ending{"folder-in-the-way", std::string(kNotInstalled) + "."};
+  }
+  check.installedFile = check.target;
+  check.frozen = left.targetReadOnly;
+  if (left.LoneBackup()) {
+    // The rename keeps the backup's marks: a read-only one is frozen once back.
+    check.installedFile = backupFile;
+    check.frozen = left.backupReadOnly;
+    check.result.reasons.push_back("lone-backup");
+    check.result.left.push_back(backupFile);
+    check.say(Line("left over", backupFile + " without " + Literal::InstalledConfiguration + ": a run first puts " +
+                                    Literal::InstallBackupFile + " back as " + Literal::InstalledConfiguration +
+                                    (check.frozen ? " (read-only: it stays frozen)" : "")));
+  } else if (left.BackupBesideTarget()) {
+    check.result.reasons.push_back("backup-beside");
+    check.result.left.push_back(backupFile);
+    check.say(Line("left over", backupFile + " beside " + Literal::InstalledConfiguration + ": a run removes it"));
+  }
+  if (left.workFileLeft) {
+    check.result.reasons.push_back("work-file-left");
+    check.result.left.push_back(workFile);
+    check.say(Line("left over", workFile + ": a run removes it"));
+  }
+  return std::nullopt;
+}
+
+// What the staging copy made of the delivery: nothing delivered, or not staged.
+Step Staged(const Staging& staging, Check& check) {
+  if (staging.code == nullptr) return std::nullopt;
+  if (std::string_view(staging.code) == "not-delivered") {
+    check.say(Line("delivery", "nothing delivered: " + staging.why));
+    return Ending{"not-delivered", EndsSilently("nothing delivered")};
+  }
+  check.say(Line("delivery", "not staged: " + staging.why));
+  return Ending{staging.code,
+                FailureDisplay("the delivery cannot be staged as " + kStaging + "; nothing is installed.")};
+}
+
+// The stamps, as the run reads them, and whether the delivery is newer.
+Step Stamps(Check& check) {
+  check.delivered = InspectVersionStamp(Ansi(check.deliveredFile));
+  check.result.delivered = check.delivered.stamp;
+  check.say(Line("delivered", check.deliveredFile + ", version stamp " + StampText(check.delivered)));
+  if (!check.result.updaterVersion.empty() || IsFile(check.program)) {
+    check.say(Line("program", check.program + ", version " +
+                                  (check.result.updaterVersion.empty() ? "unknown" : check.result.updaterVersion)));
+  }
+  check.installed = InspectVersionStamp(Ansi(check.installedFile));
+  check.result.installed = check.installed.stamp;
+  if (check.left.targetExists || check.left.LoneBackup()) {
+    check.say(Line("installed", check.installedFile + ", version stamp " + StampText(check.installed)));
+    if (!check.installed.text.IsEmpty() && !check.installed.whole) {
+      check.result.reasons.push_back("installed-stamp-not-a-number");
+    }
+  } else {
+    check.say(Line("installed", "none (" + check.target + " is missing): version stamp 0"));
+  }
+  const StampSeen& delivered = check.delivered;
+  if (!delivered.whole) {
+    // A stamp that reads as 0 installs nothing, at every run: a fault of the
+    // delivery, never "up to date".
+    return Ending{"delivered-stamp-not-a-number",
+                  "the delivered version stamp is " +
+                      (delivered.text.IsEmpty() ? std::string("missing")
+                                                : "not a whole number (\"" + Text(delivered.text) + "\")") +
+                      ", so a run reads it as 0 and installs nothing."};
+  }
+  if (delivered.stamp <= check.installed.stamp) {
+    return Ending{"up-to-date", "up to date: delivered " + std::to_string(delivered.stamp) +
+                                    " is not greater than installed " + std::to_string(check.installed.stamp) +
+                                    "; a run installs nothing."};
+  }
+  return std::nullopt;
+}
+
+// The install: the work file written in the tool folder, then renamed over
+// the configuration (which needs the right to delete it, from its own
+// descriptor or its folder's).
+Step Installs(Check& check) {
+  const std::string& folder = check.toolFolder;
+  const std::string& target = check.target;
+  if (!IsFolder(Attributes(folder)))
+    return Ending{"tool-folder-missing", NotInstalled("the folder " + folder + " is missing.")};
+  if (check.frozen) return Ending{"installed-read-only", NotInstalled(target + " is read-only (frozen).")};
+  const bool mayCreate = RightOn(folder, FILE_ADD_FILE) != Right::Refused;
+  const bool mayReplace = !check.left.targetExists || RightOn(target, DELETE) != Right::Refused ||
+                          RightOn(folder, FILE_DELETE_CHILD) == Right::Granted;
+  if (!mayCreate || !mayReplace) {
+    return Ending{
+        "tool-folder-denied",
+        NotInstalled("this account may not " + (!mayCreate ? "create files in " + folder : "replace " + target) + ".")};
+  }
+  if (check.left.targetExists && OpenError(target, GENERIC_READ | DELETE | SYNCHRONIZE) == ERROR_SHARING_VIOLATION) {
+    return Ending{"installed-in-use",
+                  NotInstalled(target + " is held open by another program, which lets no one replace it.")};
+  }
+  return std::nullopt;
+}
+
+// The restart of the firewall tool, with the entry's command line.
+Ending Restarts(const Check& check) {
+  const std::string install = Install(std::to_string(check.delivered.stamp), std::to_string(check.installed.stamp));
+  if (!check.toolCommandLine.empty()) {
+    const ToolProgram tool = ProgramOf(check.toolCommandLine);
+    if (tool.looked && tool.path.empty()) {
+      return Ending{"tool-program-missing", install + ", then show the failure display (with SILENT too): the program "
+                                                      "that the autostart entry names is not there, so the firewall "
+                                                      "tool is not restarted."};
+    }
+  }
+  return Ending{"would-install", install + ", then restart the firewall tool and wait for it to end."};
+}
+
+}  // namespace
+
 // The run's steps in the run's order: the platform, the guard, the staging
 // copy, the autostart entry, what a killed install left, the stamps, then the
 // install and the restart.
 CheckResult CheckWorkstation(const CheckPlace& place, const Say& say) {
-  say("Updater check of this workstation (read-only: nothing is changed here)");
-  const RegistryViews views = Views();
-  CheckResult result;
-  result.view = views.name;
-  const std::string program = Text(place.deliveryFolder) + "\\Updater.exe";
-  if (IsFile(program)) result.updaterVersion = ProgramVersion(program);
+  say(kTitle);
+  Check check{place, say};
+  check.result.view = check.views.name;
+  check.program = Text(place.deliveryFolder) + "\\Updater.exe";
+  if (IsFile(check.program)) check.result.updaterVersion = ProgramVersion(check.program);
+  check.deliveredFile = Text(place.deliveryFolder) + "\\data.vor";
 
-  const Read platform = ReadAsARun(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue);
-  const std::string platformName = kPlatformName + views.own;
-  if (platform.raises) {
-    say(Line("platform", platformName + " is of type " +
-                             ValueType(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue) + ": \"" +
-                             platform.failure + "\""));
-    return Verdicted(Verdict::WouldNot, Code::PlatformNotString,
-                     std::string(kFailureDisplay) + ": the platform value is not a string.", say, result);
-  }
-  const std::string whyNoPlatform =
-      WhyNothingRead(platform.seen, kPlatformKeyName, "sees no ZEMO platform and ends silently");
-  if (!whyNoPlatform.empty()) say(Line("platform", whyNoPlatform));
-  if (platform.seen.text != Literal::ZemoPlatform) {
-    if (whyNoPlatform.empty()) {
-      say(Line("platform",
-               platformName + " is not ZEMO" +
-                   (platform.seen.text.IsEmpty() ? " (missing)" : " but \"" + Text(platform.seen.text) + "\"")));
-    }
-    if (!whyNoPlatform.empty() && RightsRefused(platform.seen)) {
-      return Verdicted(Verdict::WouldNot, Code::PlatformKeyDenied,
-                       "this account's run sees no ZEMO platform: it installs nothing and ends silently.", say, result);
-    }
-    if (views.other != 0 &&
-        ReadAsARun(HKEY_LOCAL_MACHINE, Literal::PlatformKey, Literal::PlatformValue, views.other).seen.text ==
-            Literal::ZemoPlatform) {
-      say(More(std::string("it is ZEMO in the ") + views.otherName +
-               " view, where this updater does not look; write it with"));
-      say(More("reg add \"" + kPlatformKeyName + "\" /v Platform /t REG_SZ /d ZEMO " + views.regSwitch + " /f"));
-      return Verdicted(Verdict::WouldNot, Code::PlatformOtherView,
-                       "not a ZEMO platform in this updater's view: a run installs nothing and ends silently.", say,
-                       result);
-    }
-    return Verdicted(Verdict::WouldNot, Code::NotZemo, "not a ZEMO platform: a run installs nothing and ends silently.",
-                     say, result);
-  }
-  say(Line("platform", platformName + " = ZEMO"));
-
-  // Opened only to see whether it exists, which it does while a run holds it.
-  if (const unique_handle guard(OpenMutexA(SYNCHRONIZE, FALSE, Literal::RunGuard)); guard) {
-    result.reasons.push_back(Code::RunUnderWay);
-    say(Line("another run", std::string("under way (") + Literal::RunGuard +
-                                " exists): a run now waits its turn, at most " +
-                                std::to_string(Literal::RunGuardLimitMs / 1000) + " s, then goes on"));
-  }
-
-  const std::string deliveredFile = Text(place.deliveryFolder) + "\\data.vor";
-  const Staging staging = WhyNotStaged(deliveredFile, result, say);
-
-  std::string toolFolder;
-  std::string toolCommandLine;
-  if (place.toolFolder.empty()) {
-    const Read entry = ReadAsARun(HKEY_CURRENT_USER, Literal::AutostartKey, Literal::FirewallValue);
-    const std::string entryType = ValueType(HKEY_CURRENT_USER, Literal::AutostartKey, Literal::FirewallValue);
-    if (entry.raises) {
-      say(Line("autostart entry", kEntryName + " is of type " + entryType + ": \"" + entry.failure + "\""));
-      return Verdicted(Verdict::WouldNot, Code::EntryNotString,
-                       std::string(kFailureDisplay) + ": the autostart entry is not a string.", say, result);
-    }
-    if (entry.seen.text.IsEmpty()) {
-      const std::string why = WhyNothingRead(entry.seen, kAutostartKeyName, "finds no firewall tool");
-      say(Line("autostart entry",
-               why.empty() ? "none for this account (" + kAutostartKeyName + ", value " + Literal::FirewallValue + ")"
-                           : why));
-      const bool refused = !why.empty() && RightsRefused(entry.seen);
-      return Verdicted(Verdict::WouldNot, refused ? Code::AutostartKeyDenied : Code::NotRegistered,
-                       "the firewall tool is not registered for this account: a run installs nothing and shows \"" +
-                           std::string(Literal::NotRegisteredNotice) + "\" (not with SILENT).",
-                       say, result);
-    }
-    toolCommandLine = Text(entry.seen.text);
-    say(Line("autostart entry", "HKCU\\...\\Run\\" + std::string(Literal::FirewallValue) + " = " + toolCommandLine +
-                                    (entryType == "REG_EXPAND_SZ" ? " (REG_EXPAND_SZ, used as written)" : "")));
-    toolFolder = Text(ToolDirectoryFor(entry.seen.text));
-    say(Line("tool folder", toolFolder + " (the drive letter from the entry)"));
-  } else {
-    toolFolder = place.toolFolder;
-    if (toolFolder.back() != '\\') toolFolder += '\\';
-    say(Line("tool folder", toolFolder + " (named on the command line: this account's autostart entry is not read)"));
-  }
-
-  // What a killed install left is settled before the delivery counts, delivery or not.
-  const std::string target = toolFolder + Literal::InstalledConfiguration;
-  const std::string workFile = toolFolder + Literal::InstallWorkFile;
-  const std::string backupFile = toolFolder + Literal::InstallBackupFile;
-  const Leftovers left = InspectInterruptedInstall(Ansi(target), Ansi(workFile), Ansi(backupFile));
-  if (!left.folderInTheWay.IsEmpty()) {
-    say(Line("in the way", Text(left.folderInTheWay) + " is a folder, which a run leaves alone"));
-    return Verdicted(Verdict::WouldNot, Code::FolderInTheWay, std::string(kNotInstalled) + ".", say, result);
-  }
-  std::string installedFile = target;
-  bool frozen = left.targetReadOnly;
-  if (left.LoneBackup()) {
-    // The rename keeps the backup's marks: a read-only one is frozen once back.
-    installedFile = backupFile;
-    frozen = left.backupReadOnly;
-    result.reasons.push_back(Code::LoneBackup);
-    result.left.push_back(backupFile);
-    say(Line("left over", backupFile + " without " + Literal::InstalledConfiguration + ": a run first puts " +
-                              Literal::InstallBackupFile + " back as " + Literal::InstalledConfiguration +
-                              (frozen ? " (read-only: it stays frozen)" : "")));
-  } else if (left.BackupBesideTarget()) {
-    result.reasons.push_back(Code::BackupBeside);
-    result.left.push_back(backupFile);
-    say(Line("left over", backupFile + " beside " + Literal::InstalledConfiguration + ": a run removes it"));
-  }
-  if (left.workFileLeft) {
-    result.reasons.push_back(Code::WorkFileLeft);
-    result.left.push_back(workFile);
-    say(Line("left over", workFile + ": a run removes it"));
-  }
-
-  if (staging.code == Code::NotDelivered) {
-    say(Line("delivery", "nothing delivered: " + staging.why));
-    return Verdicted(Verdict::WouldNot, Code::NotDelivered,
-                     "nothing delivered: a run installs nothing and ends silently.", say, result);
-  }
-  if (staging.code != nullptr) {
-    say(Line("delivery", "not staged: " + staging.why));
-    return Verdicted(
-        Verdict::WouldNot, staging.code,
-        std::string(kFailureDisplay) + ": the delivery cannot be staged as " + kStaging + "; nothing is installed.",
-        say, result);
-  }
-  const StampSeen delivered = InspectVersionStamp(Ansi(deliveredFile));
-  result.delivered = delivered.stamp;
-  say(Line("delivered", deliveredFile + ", version stamp " + StampText(delivered)));
-  if (!result.updaterVersion.empty() || IsFile(program)) {
-    say(Line("program", program + ", version " + (result.updaterVersion.empty() ? "unknown" : result.updaterVersion)));
-  }
-
-  const StampSeen installed = InspectVersionStamp(Ansi(installedFile));
-  result.installed = installed.stamp;
-  if (left.targetExists || left.LoneBackup()) {
-    say(Line("installed", installedFile + ", version stamp " + StampText(installed)));
-    if (!installed.text.IsEmpty() && !installed.whole) result.reasons.push_back(Code::InstalledStampNotANumber);
-  } else {
-    say(Line("installed", "none (" + target + " is missing): version stamp 0"));
-  }
-
-  const std::string deliveredText = std::to_string(delivered.stamp), installedText = std::to_string(installed.stamp);
-  if (!delivered.whole) {
-    // A stamp that reads as 0 installs nothing, at every run: a fault of the
-    // delivery, never "up to date".
-    return Verdicted(Verdict::WouldNot, Code::DeliveredStampNotANumber,
-                     "the delivered version stamp is " +
-                         (delivered.text.IsEmpty() ? std::string("missing")
-                                                   : "not a whole number (\"" + Text(delivered.text) + "\")") +
-                         ", so a run reads it as 0 and installs nothing.",
-                     say, result);
-  }
-  if (delivered.stamp <= installed.stamp) {
-    return Verdicted(Verdict::UpToDate, Code::UpToDate,
-                     "up to date: delivered " + deliveredText + " is not greater than installed " + installedText +
-                         "; a run installs nothing.",
-                     say, result);
-  }
-  const std::string notInstalled = std::string(kNotInstalled) + ": ";
-  if (!IsFolder(Attributes(toolFolder))) {
-    return Verdicted(Verdict::WouldNot, Code::ToolFolderMissing,
-                     notInstalled + "the folder " + toolFolder + " is missing.", say, result);
-  }
-  if (frozen) {
-    return Verdicted(Verdict::WouldNot, Code::InstalledReadOnly, notInstalled + target + " is read-only (frozen).", say,
-                     result);
-  }
-  // The install writes its work file in the tool folder, then renames it over
-  // the configuration (which needs the right to delete it, from its own
-  // descriptor or its folder's).
-  const bool mayCreate = RightOn(toolFolder, FILE_ADD_FILE) != Right::Refused;
-  const bool mayReplace = !left.targetExists || RightOn(target, DELETE) != Right::Refused ||
-                          RightOn(toolFolder, FILE_DELETE_CHILD) == Right::Granted;
-  if (!mayCreate || !mayReplace) {
-    return Verdicted(Verdict::WouldNot, Code::ToolFolderDenied,
-                     notInstalled + "this account may not " +
-                         (!mayCreate ? "create files in " + toolFolder : "replace " + target) + ".",
-                     say, result);
-  }
-  if (left.targetExists && OpenError(target, GENERIC_READ | DELETE | SYNCHRONIZE) == ERROR_SHARING_VIOLATION) {
-    return Verdicted(Verdict::WouldNot, Code::InstalledInUse,
-                     notInstalled + target + " is held open by another program, which lets no one replace it.", say,
-                     result);
-  }
-  const std::string install = "a run would install version " + deliveredText + " over " + installedText;
-  if (!toolCommandLine.empty()) {
-    const ToolProgram tool = ProgramOf(toolCommandLine);
-    if (tool.looked && tool.path.empty()) {
-      return Verdicted(Verdict::WouldInstall, Code::ToolProgramMissing,
-                       install + ", then show the failure display (with SILENT too): the program that the "
-                                 "autostart entry names is not there, so the firewall tool is not restarted.",
-                       say, result);
-    }
-  }
-  return Verdicted(Verdict::WouldInstall, Code::WouldInstall,
-                   install + ", then restart the firewall tool and wait for it to end.", say, result);
+  if (Step end = Platform(check)) return Verdicted(*end, check);
+  Guard(check);
+  const Staging staging = WhyNotStaged(check.deliveredFile, check.result, say);
+  if (Step end = ToolFolder(check)) return Verdicted(*end, check);
+  if (Step end = Leftover(check)) return Verdicted(*end, check);
+  if (Step end = Staged(staging, check)) return Verdicted(*end, check);
+  if (Step end = Stamps(check)) return Verdicted(*end, check);
+  if (Step end = Installs(check)) return Verdicted(*end, check);
+  return Verdicted(Restarts(check), check);
 }

@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "check/reasons.h"
 #include "classlib/AnsiString.h"
 
-// What a run would do, and the report's exit code.
-enum class Verdict {
-  UpToDate = 0,      // the delivered stamp is not greater than the installed one: a run installs nothing
-  WouldInstall = 1,  // a run installs the delivery and restarts the firewall tool
-  WouldNot = 2,      // a run installs nothing, silently or with a box: the report says which
-};
-
 struct CheckResult {
-  Verdict verdict = Verdict::WouldNot;
-  // What the machine's admin has to do about it, for deployment agents and
-  // the fleet's summary, in the line's words: nothing ("up-to-date", or
-  // "not-applicable" on a machine the update is not for), let a run install
-  // ("would-install"), or mend what makes a run fail or do nothing
-  // ("would-fail"). The verdict that the first reason code gives.
-  std::string category = "would-fail";
+  // The verdict's reason: its row of the reasons' table gives the line's
+  // verdict, the report's exit code and what the agents' forms say.
+  const ReasonCode* reason = nullptr;
   std::optional<int32_t> delivered, installed;  // the stamps, where the check got that far
   std::vector<std::string> reasons;             // reason codes, the verdict's own first, then notes
   std::vector<std::string> left;                // what a killed run, or another program, left at the run's names

@@ -53,7 +53,7 @@ std::string FoldedName(std::string_view utf8) {
 }
 
 // The system's reason for an error, in words.
-std::string SystemReason(unsigned long error) {
+std::string SystemReasonUtf8(unsigned long error) {
   wchar_t text[512];
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                 static_cast<DWORD>(std::size(text)), nullptr);
@@ -238,7 +238,7 @@ bool ListFleetFolder(const std::string& folder, FleetTally& tally, std::string& 
   const DWORD error = ListFolder(path, tally);
   if (error == ERROR_SUCCESS) return true;
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-  notListed = FleetFolderNotListed(Utf8From(path) + "*.json", SystemReason(error));
+  notListed = FleetFolderNotListed(Utf8From(path) + "*.json", SystemReasonUtf8(error));
   return false;
 }
 
@@ -346,7 +346,7 @@ int FleetSummaryCommand(const std::vector<std::string>& arguments) {
     DWORD error = ERROR_SUCCESS;
     if (!ReadWhole(FullPath(expected), bytes, error)) {
       Write(STD_ERROR_HANDLE,
-            "UpdaterCheck.exe /summary: cannot read the list " + expected + ": " + SystemReason(error) + "\n");
+            "UpdaterCheck.exe /summary: cannot read the list " + expected + ": " + SystemReasonUtf8(error) + "\n");
       return 1;
     }
     if (!tally.Expect(bytes, cause)) {
@@ -376,7 +376,7 @@ int FleetSummaryCommand(const std::vector<std::string>& arguments) {
       });
     }
     if (failed != ERROR_SUCCESS) {
-      Write(STD_ERROR_HANDLE, "UpdaterCheck.exe /summary: cannot write " + csv + ": " + SystemReason(failed) + "\n");
+      Write(STD_ERROR_HANDLE, "UpdaterCheck.exe /summary: cannot write " + csv + ": " + SystemReasonUtf8(failed) + "\n");
       return 1;
     }
   }

@@ -124,7 +124,7 @@ std::string FleetFolderNotListed(std::string_view pattern, std::string_view reas
 // Windows only (fleet/folder.cpp). Windows' fold of a name for case, as
 // NTFS compares names; the system's reason for an error code, in words.
 std::string FoldedName(std::string_view utf8);
-std::string SystemReason(unsigned long error);
+std::string SystemReasonUtf8(unsigned long error);
 // Lists folder\*.json (a UTF-8 path) into the tally, reading each file and
 // its owner; false, with the text that says so, when the folder cannot be
 // listed. A folder that is there with no line in it is a fleet of none.

@@ -3,7 +3,8 @@
 # scratch copy of the guides and names the run of doc_commands.sh that must
 # fail, and why.
 #   doc_commands_faults.sh accounted   the completeness check's faults (no Wine)
-#   doc_commands_faults.sh logon       the one-line logon script of old (Wine)
+#   doc_commands_faults.sh logon       the one-line logon script of old, and the
+#                                      fleet's that appends its line (Wine)
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -51,6 +52,9 @@ case ${1:-} in
     plant "the one-line logon script: SILENT with a blank after it" \
       '/^pushd .* && Updater.exe SILENT$/{N;s/SILENT\npopd/SILENT \& popd/}' docs/deploying.md \
       logon-script "no box: the logon goes on without waiting for OK"
+    plant "the fleet's logon script appends its line to the lines of the logons before" \
+      's/ > "%ProgramData%\\VORDA/ >> "%ProgramData%\\VORDA/' docs/deploying.md \
+      fleet-logon-script "logon 2: the file holds one line"
     ;;
   *) echo "usage: doc_commands_faults.sh accounted|logon" >&2; exit 2 ;;
 esac

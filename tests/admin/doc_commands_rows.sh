@@ -71,16 +71,67 @@ row_logon_script() {
   tidy
 }
 
-# The fleet's recipe: four workstations in different states run the logon
-# script as written, each as a machine of its own name, and each leaves its
-# line in the fleet's folder (the summary's row reads such a folder).
+# unattended NAME FOLDER: the block in $commands, the share put in, as the
+# batch file NAME.cmd in FOLDER (of the prefix's drive C:) run by Wine's cmd
+# from there, as a logon or startup script runs: nobody answers a box.
+# Prints cmd's output and exit code.
+unattended() {
+  local name=$1 folder=$2 windows_folder status=0
+  windows_folder="C:\\${folder#"$prefix/drive_c/"}"
+  windows_folder=${windows_folder//\//\\}
+  mkdir -p "$folder"
+  sed -e 's/\\\\server\\share\\/C:\\Delivery Share\\/g' -e 's/$/\r/' <<<"$commands" >"$folder/$name.cmd"
+  "$repo/scripts/wine-user" --own "$prefix/drive_c"
+  (cd "$folder" && timeout -k 10 "$(scaled 300)" "$repo/cmake/wine-run" cmd /c "$windows_folder\\$name.cmd" </dev/null) |
+    tr -d '\r' || status=$?
+  echo "exit code $status"
+}
+
+# The runs that this prefix's logon scripts left waiting (Updater.exe, and
+# the tool or the box it waits for), and letting them go as the user would:
+# the tool ends, the box is answered; then they have ended.
+resident_tool_event=DocCommandsToolGoes
+own_runs() {
+  local pid
+  for pid in $(pgrep -f 'Updater\.exe' || true); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "$pid"
+  done
+}
+let_runs_go() {
+  local deadline=$((SECONDS + $(scaled 60)))
+  while [[ -n $(own_runs) ]] && ((SECONDS < deadline)); do
+    wine_run "$WIN64_BUILD/tests/system/guard_probe.exe" signal "$resident_tool_event" >/dev/null 2>&1
+    wine_run "$WIN64_BUILD/tests/admin/answer_any_box.exe" cmd /c exit >/dev/null 2>&1
+    sleep 0.5
+  done
+  [[ -z $(own_runs) ]] || fail "a run the scripts left waiting did not end once let go"
+}
+
+# line_field LINE KEY: a string field of a line ("null" for null).
+line_field() { sed -nE "s/.*\"$2\":(\"([^\"]*)\"|null).*/\2/p" <<<"$1"; }
+
+# The fleet's recipe on four workstations in different states, each a machine
+# of its own name whose firewall tool never ends and whose failure box nobody
+# answers: the logon script as written at two logons, each leaving one line
+# of what its run did; then the machine's startup script as written hands the
+# newest line to the fleet's folder. Two hostile files join their lines; the
+# summary command as written, on that folder, says what the guide's example
+# says; more hostile files change nothing it says of a machine.
 row_fleet_logon_script() {
-  local script=$commands outcomes="$prefix/drive_c/Delivery Share/outcomes" shown machine host
+  local logon=$commands startup outcomes="$prefix/drive_c/Delivery Share/outcomes" shown machine host
+  local kept="$prefix/drive_c/ProgramData/VORDA/outcomes" record="$prefix/drive_c/firewall-record.txt"
+  startup=$(block fleet-startup-script)
   host=$(computer_name_now)
   rm -rf "$outcomes"
+  # What each machine's run did at its first logon, and at its second.
+  local -A first=([WS-0001]=installed [WS-0002]=failed [WS-0003]=nothing-installed [WS-0004]=failed)
+  local -A second=([WS-0001]=nothing-installed [WS-0002]=failed [WS-0003]=nothing-installed [WS-0004]=failed)
+  local -A waits=([WS-0001]="its tool" [WS-0002]="its box" [WS-0004]="its box")
   for machine in WS-0001 WS-0002 WS-0003 WS-0004; do
     computer_name "$machine"
     deliver
+    rm -rf "$prefix/drive_c/ProgramData/VORDA" "$record"
+    workstation_register "E:\\APP\\FIREWALL\\Firewall.exe --sleep=600000 --until=$resident_tool_event"
     cp "$WIN64_BUILD/UpdaterCheck.exe" "$share/"
     mkdir -p "$outcomes"
     case $machine in
@@ -88,13 +139,36 @@ row_fleet_logon_script() {
       WS-0003) workstation_platform WINDOWS ;;
       WS-0004) rm -rf "$tool_dir" ;;
     esac
-    commands=$script
-    shown=$(in_cmd "$scratch")
-    sed "s/^/  $machine: /" <<<"$shown"
-    expect "$machine: its line is in the folder, named after the machine" test -s "$outcomes/$machine.json"
+    local logons=0 files line run
+    for run in "${first[$machine]}" "${second[$machine]}"; do
+      logons=$((logons + 1))
+      commands=$logon
+      shown=$(unattended logon "$scratch")
+      sed "s/^/  $machine, logon $logons: /" <<<"$shown"
+      files=$(find "$kept" -name '*.json' 2>/dev/null | wc -l)
+      expect "$machine, logon $logons: one file of lines on the machine" test "$files" = 1
+      line=$(cat "$kept"/*.json 2>/dev/null | tr -d '\r')
+      expect "$machine, logon $logons: the file holds one line" test "$(grep -c . <<<"$line")" = 1
+      expect "$machine, logon $logons: the line says the run was \"$run\"" test "$(line_field "$line" run)" = "$run"
+      expect "$machine, logon $logons: the line says when it was written" \
+        grep -qE '"written":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"' <<<"$line"
+      if ((logons == 1)) && [[ -n ${waits[$machine]:-} ]]; then
+        expect "$machine: the line is there while the run waits for ${waits[$machine]}" test -n "$(own_runs)"
+      fi
+      if [[ $run == installed ]]; then
+        expect "$machine: the tool the run restarted still runs" \
+          test "$(grep -c '^started=' "$record")/$(grep -c '^ended=' "$record")" = 1/0
+      fi
+      let_runs_go
+    done
+    commands=$startup
+    shown=$(unattended startup "$scratch")
+    sed "s/^/  $machine, startup: /" <<<"$shown"
+    expect "$machine: the startup script put its line in the folder, named after the machine" \
+      cmp -s "$kept"/*.json "$outcomes/$machine.json"
   done
   computer_name "$host"
-  rm -rf "$outcomes"
+  rm -rf "$outcomes" "$prefix/drive_c/ProgramData/VORDA"
   tidy
 }
 

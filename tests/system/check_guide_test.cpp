@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Guide, AgentLine, testing::ValuesIn(kAgentCases),
                          [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
 
 // The guide's example line is the line the check prints on the workstation it
-// describes, but for the names of this machine, its account and its view.
+// describes, but for the names of this machine, its account, its view and
+// the time it was written.
 TEST_F(CheckGuide, JsonExampleIsWhatTheCheckPrints) {
   const std::vector<std::string> block = GuideBlock("check-json-example");
   ASSERT_EQ(block.size(), 1u);

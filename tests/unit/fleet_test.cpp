@@ -743,8 +743,8 @@ TEST(ReasonCodes, EachGivesAVerdictTheSummaryCountsOrIsANote) {
   for (std::size_t i = 0; i < kReasonCodeCount; ++i) {
     const ReasonCode& reason = kReasonCodes[i];
     EXPECT_TRUE(codes.insert(reason.code).second) << "twice: " << reason.code;
-    EXPECT_NE(std::string(reason.meaning), "") << reason.code;
     const bool note = std::string(reason.verdict) == "note";
+    EXPECT_EQ(note, reason.exitCode == -1) << reason.code;
     EXPECT_TRUE(note || verdicts.count(reason.verdict) == 1) << reason.code << ": " << reason.verdict;
     const Outcome outcome = note ? Of("WS-0042", "would-install", {"would-install", reason.code})
                                  : Of("WS-0042", reason.verdict, {reason.code});

@@ -149,7 +149,7 @@ TEST_F(FleetFolder, AMissingFolderIsNotListedWithTheSystemsReason) {
   FleetTally tally(FoldedName, FleetOptions{});
   std::string notListed;
   EXPECT_FALSE(ListFleetFolder(folder / "missing", tally, notListed));
-  const std::string reason = SystemReason(ERROR_PATH_NOT_FOUND);
+  const std::string reason = SystemReasonUtf8(ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(notListed, FleetFolderNotListed(folder / "missing\\*.json", reason));
   EXPECT_NE(reason.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << reason;
   EXPECT_EQ(reason.find("3"), std::string::npos) << reason;

@@ -230,6 +230,15 @@ const RunRow kRows[] = {
        Put(Path::Staging, Configuration(9));
      },
      {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
+    // A delivery whose very folder is not there (a current directory
+    // removed, a share gone) is nothing delivered too.
+    {"DeliveryFolderNotThere",
+     "",
+     [] {
+       Remove(Path::Delivery);
+       Fake().foldersGone = {"."};
+     },
+     {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
     // A delivery that is there and cannot be staged is a failure, in quiet
     // mode too, with Windows' reason; what the copy left is removed, never
     // installed.

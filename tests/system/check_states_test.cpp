@@ -132,7 +132,9 @@ const CheckCase kCases[] = {
      .reason = "not-delivered",
      .says = {"C:\\data.ini is there (a killed run's, or another program's): a run removes it\r\n",
               "nothing delivered"}},
-    // A delivery that cannot be staged is the failure display, never a silent end.
+    // C:\data.ini belongs to the run: a leftover with the delivery's marks, as
+    // a run killed before it cleared them leaves it, is cleared, replaced and
+    // removed.
     {.name = "ReadOnlyStagingFileLeftOver",
      .setUp =
          [](const std::string& d) {
@@ -140,10 +142,11 @@ const CheckCase kCases[] = {
            WriteFile(kStagingFile, Configuration("9"));
            SetAttributes(kStagingFile, FILE_ATTRIBUTE_READONLY);
          },
-     .exitCode = 2,
-     .reason = "staging-not-replaceable",
-     .says = {"C:\\data.ini is read-only", "a run removes it, and the run after that stages again", kNotStaged},
-     .runShows = RunShows::FailureDisplay},
+     .exitCode = 1,
+     .reason = "would-install",
+     .says = {"C:\\data.ini is there (a killed run's, or another program's, read-only or hidden): a run clears its "
+              "marks, replaces and removes it",
+              "a run would install version 4 over 3"}},
     {.name = "HiddenStagingFileLeftOver",
      .setUp =
          [](const std::string& d) {
@@ -151,10 +154,10 @@ const CheckCase kCases[] = {
            WriteFile(kStagingFile, Configuration("9"));
            SetAttributes(kStagingFile, FILE_ATTRIBUTE_HIDDEN);
          },
-     .exitCode = 2,
-     .reason = "staging-not-replaceable",
-     .says = {"C:\\data.ini is hidden", kNotStaged},
-     .wineInstalls = "Wine's CopyFileA replaces a hidden file, which Windows refuses"},
+     .exitCode = 1,
+     .reason = "would-install",
+     .says = {"read-only or hidden): a run clears its marks, replaces and removes it", "install version 4 over 3"}},
+    // A delivery that cannot be staged is the failure display, never a silent end.
     {.name = "FolderAtTheStagingPath",
      .setUp =
          [](const std::string& d) {
@@ -187,7 +190,9 @@ const CheckCase kCases[] = {
      .exitCode = 2,
      .reason = "staging-not-replaceable",
      .says = {"this account may not replace C:\\data.ini (another account's file)", kNotStaged},
-     .runShows = RunShows::FailureDisplay},
+     .runShows = RunShows::FailureDisplay,
+     .wineInstalls = "Wine lets a file's owner clear its marks, which gives back its write bits, whatever its "
+                     "descriptor denies"},
     {.name = "StrangersStagingFile",
      .setUp =
          [](const std::string& d) {

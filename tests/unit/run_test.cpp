@@ -239,13 +239,22 @@ const RunRow kRows[] = {
        Fake().foldersGone = {"."};
      },
      {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
-    // A delivery that is there and cannot be staged is a failure, in quiet
-    // mode too, with Windows' reason; what the copy left is removed, never
-    // installed.
-    {"HiddenStagingFileRefusesTheCopy",
+    // C:\data.ini belongs to the run: a leftover with marks, a killed run's
+    // or a stranger's, is cleared, replaced and removed.
+    {"HiddenStagingFileLeftOver",
      "",
      [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+     kUpdatedWithNotice},
+    {"ReadOnlyHiddenStagingFileLeftOver",
+     "SILENT",
+     [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)); },
+     kUpdatedQuietly},
+    // A delivery that is there and cannot be staged is a failure, in quiet
+    // mode too, with Windows' reason; nothing is installed.
+    {"FolderAtTheStagingPath",
+     "SILENT",
+     [] { Put(Path::Staging, kFolder); },
+     {{{Path::Delivery, Configuration(2)}, {Path::Staging, kFolder}, {Path::Installed, Configuration(1)}},
       {},
       {Failure(kStagingFailed + ": Access is denied.")},
       "",

@@ -10,7 +10,9 @@
 # after. No timing decides where the run stops. At each stop the tool folder
 # must hold the old or the new configuration whole, or the old one whole
 # under the backup name; after the second run, the newest configuration that
-# was ever whole, whole, with nothing beside it.
+# was ever whole, whole, with nothing beside it. Then one run is killed in its
+# own process at the reset of C:\data.ini's marks, with a read-only delivery,
+# and the next run must install.
 #
 # Usage, as root, with the prefix's server running or not:
 #   WINEPREFIX=DIR UPDATER=Updater.exe STANDIN=firewall_standin.exe \

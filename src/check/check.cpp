@@ -222,21 +222,21 @@ Staging WhyNotStaged(const std::string& deliveredFile, CheckResult& result, cons
       RightOn(kStaging, DELETE) == Right::Granted || RightOn(kStagingFolder, FILE_DELETE_CHILD) == Right::Granted;
   const std::string then =
       runRemoves ? "; a run removes it, and the run after that stages again" : "; a run cannot remove it either";
-  if ((staging & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0) {
-    // Windows' CopyFile refuses to replace either mark.
-    return {"staging-not-replaceable", kStaging + " is " +
-                                           ((staging & FILE_ATTRIBUTE_READONLY) != 0 ? "read-only" : "hidden") +
-                                           ", which the copy cannot replace" + then};
-  }
-  if (RightOn(kStaging, FILE_GENERIC_WRITE) == Right::Refused) {
+  // The run clears the marks before its copy: the read-only mark is no
+  // refused right, though a file system may show it as one (Wine's, as the
+  // owner's missing write bit).
+  if ((staging & FILE_ATTRIBUTE_READONLY) == 0 && RightOn(kStaging, FILE_GENERIC_WRITE) == Right::Refused) {
     return {"staging-not-replaceable", "this account may not replace " + kStaging + " (another account's file)" + then};
   }
   if (OpenError(kStaging, GENERIC_WRITE) == ERROR_SHARING_VIOLATION) {
     return {"staging-not-replaceable", kStaging + " is held open by another program" + then};
   }
   result.reasons.push_back("staging-file-present");
-  say(Line("staging file",
-           kStaging + " is there (a killed run's, or another program's): a run replaces and removes it"));
+  // The staging file is the run's: it clears the marks that Windows' CopyFile refuses to replace.
+  const bool marked = (staging & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0;
+  say(Line("staging file", kStaging + " is there (a killed run's, or another program's" +
+                               (marked ? ", read-only or hidden): a run clears its marks, " : "): a run ") +
+                               "replaces and removes it"));
   return {};
 }
 

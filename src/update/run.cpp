@@ -40,6 +40,10 @@ void Update(const AnsiString& commandLineTail) {
   // nothing had been delivered, touching nothing.
   if (!guard->Taken()) return;
 
+  // C:\data.ini belongs to the run. A run killed between its copy and the
+  // reset below leaves the delivery's marks on it, which the copy refuses to
+  // replace: they go first, or every later run would fail to stage.
+  ResetAttributes(Literal::StagingFile);
   const Win32Result staged = CopyReplacing(Literal::DeliveredConfiguration, Literal::StagingFile);
   ResetAttributes(Literal::StagingFile);
 

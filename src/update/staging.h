@@ -7,7 +7,8 @@
 
 // CopyFileA, replacing an existing target: the copy made, or Windows' error.
 Win32Result CopyReplacing(const AnsiString& source, const AnsiString& target);
-// SetFileAttributesA to FILE_ATTRIBUTE_NORMAL: no read-only or hidden mark left.
+// SetFileAttributesA to FILE_ATTRIBUTE_NORMAL: no read-only or hidden mark
+// left, so that the file can be replaced and deleted.
 void ResetAttributes(const AnsiString& path);
 void DeleteStagingFile(const AnsiString& path);
 // Starts commandLine in workingDirectory and waits, with no time limit, until

@@ -85,6 +85,44 @@ def translation(language, code_page):
     return plant
 
 
+def translation_added(language, code_page):
+    """A second pair after the first in the Translation value, as a resource
+    file that lists two languages makes it. The version resource grows by the
+    pair's four bytes: what follows it in its section moves up by as much as
+    keeps its alignment, into the section's slack (the file's size kept), and
+    every length and place that names them follows."""
+    def plant(pe, data):
+        entries = [leaf.data.struct for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                   for named in kind.directory.entries for leaf in named.directory.entries]
+        version = resource_type(pe, 16).directory.entries[0].directory.entries[0].data.struct
+        section = pe.get_section_by_rva(version.OffsetToData)
+        at = pe.get_offset_from_rva(version.OffsetToData)
+        info = next(i for infos in pe.FileInfo for i in infos if i.Key == b"VarFileInfo")
+        var = info.Var[-1]
+        # The Translation value ends the resource, so the pair goes last.
+        assert var.get_file_offset() + var.Length == at + version.Size, "the Translation value does not end it"
+        block = bytearray(data[at:at + version.Size])
+        for length_at in (0, info.get_file_offset() - at, var.get_file_offset() - at):
+            put(block, length_at, int.from_bytes(block[length_at:length_at + 2], "little") + 4, 2)
+        put(block, var.get_file_offset() - at + 2, var.ValueLength + 4, 2)
+        block += language.to_bytes(2, "little") + code_page.to_bytes(2, "little")
+        used_end = section.VirtualAddress + section.Misc_VirtualSize
+        after = version.OffsetToData + version.Size
+        shift = (len(block) - version.Size + 7) & ~7
+        assert used_end + shift <= section.VirtualAddress + section.SizeOfRawData, "no room left in the section"
+        tail = bytes(data[at + version.Size:at + version.Size + used_end - after])
+        data[at:at + len(block)] = block
+        data[at + version.Size + shift:at + version.Size + shift + len(tail)] = tail
+        for entry in entries:
+            if entry.OffsetToData >= after:
+                put(data, entry.get_field_absolute_offset("OffsetToData"), entry.OffsetToData + shift, 4)
+        put(data, version.get_field_absolute_offset("Size"), len(block), 4)
+        put(data, section.get_field_absolute_offset("Misc_VirtualSize"), section.Misc_VirtualSize + shift, 4)
+        directory = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]]
+        put(data, directory.get_field_absolute_offset("Size"), directory.Size + shift, 4)
+    return plant
+
+
 def setting_added(pe, data):
     """An element where a comment stood, padded to the comment's length."""
     comment = re.search(rb"<!--[^>]*Windows Vista[^>]*-->", data).group(0)
@@ -112,6 +150,8 @@ ROWS = [
     ("no version resource", retyped(16, 17), "has no version"),
     ("no fixed part", fixed_version("Signature", 0), "is not a VS_VERSION_INFO with its fixed part"),
     ("translation names no block", translation(0x0409, 0x04B0), "Explorer would show none of them"),
+    # Explorer shows the first pair's block; the resource names one language.
+    ("second translation", translation_added(0x0407, 0x04E4), "not expected: VarFileInfo Translation=0x4e40407"),
     ("file version changed", fixed_version("FileVersionLS", 1), "missing: fixed file version, low="),
     ("description changed", text(utf16("brings"), utf16("bringz")), "not expected: StringFileInfo 040904E4 "
      "FileDescription=Updater: bringz"),

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/handles.h"
 #include "updater_driver.h"
 #include "workstation.h"
 
@@ -78,6 +79,41 @@ void Installed(const std::string& stamp, const std::string& folder) {
 void Delivered(const std::string& directory, const std::string& stamp) {
   WriteFile(directory + "\\data.vor", Delivery(stamp));
 }
+void Ready(const std::string& caseDirectory) {
+  Zemo();
+  Registered(ReadyWorkstation::kToolProgramOnC);
+  Tool(kToolOnC);
+  WriteFile(kOnC + "instfire.ini", ReadyWorkstation::kInstalledV1);
+  WriteFile(caseDirectory + "\\data.vor", ReadyWorkstation::kDeliveredV5);
+}
+
+namespace {
+void Removed(const std::string& path) {
+  if (!DeleteFileA(path.c_str()))
+    throw std::runtime_error("DeleteFileA " + path + ": error " + std::to_string(GetLastError()));
+}
+}  // namespace
+
+void NoPlatform() {
+  const LONG status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPlatformKey);
+  if (status != ERROR_SUCCESS)
+    throw std::runtime_error("RegDeleteKeyA HKLM\\SOFTWARE\\VORDA: error " + std::to_string(status));
+}
+void NotRegistered() {
+  unique_hkey autostart;
+  LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, kAutostartKey, 0, KEY_SET_VALUE, autostart.put());
+  if (status == ERROR_SUCCESS) status = RegDeleteValueA(autostart.get(), "Firewall.exe");
+  if (status != ERROR_SUCCESS)
+    throw std::runtime_error("RegDeleteValueA Firewall.exe: error " + std::to_string(status));
+}
+void NothingDelivered(const std::string& caseDirectory) { Removed(caseDirectory + "\\data.vor"); }
+void NothingInstalled(const std::string& folder) { Removed(folder + "\\instfire.ini"); }
+void NoToolFolder() {
+  Removed(kOnC + "Firewall.exe");
+  NothingInstalled();
+  if (!RemoveDirectoryA(kToolOnC)) throw std::runtime_error(std::string("RemoveDirectoryA ") + kToolOnC);
+}
+
 void Standard(const std::string& directory, const std::string& installed, const std::string& delivered) {
   Zemo();
   Registered();

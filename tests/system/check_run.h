@@ -1,7 +1,9 @@
 // What the check's tests share: UpdaterCheck.exe started as a console or an
-// agent starts it, the configurations they write, and the workstation they
-// build it on: a ZEMO platform, the tool on E: registered unquoted, its
-// program in place, one configuration installed and one delivered.
+// agent starts it, the configurations they write, the ready workstation the
+// check's table starts from (the run's own, ready_workstation.h) with what a
+// row can take away from it, and the guide's workstation: a ZEMO platform,
+// the tool on E: registered unquoted, its program in place, one configuration
+// installed and one delivered.
 #pragma once
 
 #include <windows.h>
@@ -39,9 +41,23 @@ inline const std::string kOnE = std::string(kToolOnE) + "\\";
 // 64-bit one for the PE32 under WoW64; none on 32-bit Windows.
 REGSAM OtherView();
 
-// A ZEMO platform in the run's own view; the tool on E: registered unquoted,
-// its program in place, installed `installed`; delivered `delivered` into
-// the case's folder.
+// The ready workstation the run's table starts from (ready_workstation.h): a
+// ZEMO platform in the run's own view, the tool's program alone registered on
+// C:, version 1 installed there and version 5 delivered into caseDirectory.
+// A row of the check's table names only what differs from it.
+void Ready(const std::string& caseDirectory);
+inline const std::string kOnC = std::string(kToolOnC) + "\\";
+// What a row can take away from the ready workstation.
+void NoPlatform();  // HKLM\SOFTWARE\VORDA gone from the run's view
+void NotRegistered();
+void NothingDelivered(const std::string& caseDirectory);
+void NothingInstalled(const std::string& folder = kToolOnC);
+void NoToolFolder();  // C:\APP\FIREWALL with all it holds
+
+// The pieces of either workstation, and the guide's whole (Standard): a ZEMO
+// platform in the run's own view; the tool on E: registered unquoted, its
+// program in place, installed `installed`; delivered `delivered` into the
+// case's folder.
 void Zemo();
 void Registered(const std::string& entry = "E:\\APP\\FIREWALL\\Firewall.exe -q");
 void Tool(const std::string& folder = kToolOnE);

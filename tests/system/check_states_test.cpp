@@ -4,6 +4,7 @@
 // the check foretold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -35,12 +36,16 @@ std::string RunViewSwitch() {
 // What "Updater.exe SILENT" shows on the same state.
 enum class RunShows { Nothing, FailureDisplay };
 
+// Each row starts from the ready workstation (CheckRun::Ready) and names
+// only what differs from it.
 struct CheckCase {
   const char* name;
-  std::function<void(const std::string& caseDirectory)> setUp;
+  std::function<void(const std::string& caseDirectory)> differs = [](const std::string&) {};
   DWORD exitCode;
-  const char* reason;             // the verdict's reason code, the first of the JSON line's
-  std::vector<std::string> says;  // lines the report holds, in any order
+  const char* reason;                   // the verdict's reason code, the first of the JSON line's
+  std::vector<std::string> notes = {};  // codes the line's reasons hold besides, in any order
+  std::vector<std::string> line = {};   // texts the JSON line holds as written
+  std::vector<std::string> says;        // lines the report holds, in any order
   RunShows runShows = RunShows::Nothing;
   const char* arguments = "";
   // What changes between the check and the run: the other run that the
@@ -54,6 +59,8 @@ struct CheckCase {
 
 const char* const kTypeFailure = "Type de donn\xE9"
                                  "es incorrect pour '";
+// A tool folder named with a character outside ASCII: é, 0xE9 in Windows-1252.
+const char* const kAccentedToolFolder = "C:\\APP\\Pare-feu\xE9";
 const char* const kNotStaged = "a run would show the failure display (with SILENT too): the delivery cannot be staged";
 
 // Another run under way, as the check finds it: the guard held by this
@@ -70,227 +77,249 @@ void TheOtherRunEnds() {
 
 const CheckCase kCases[] = {
     {.name = "NotZemo",
-     .setUp = [](const std::string& d) { Registered(), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { NoPlatform(); },
      .exitCode = 2,
      .reason = "not-zemo",
      .says = {"HKLM\\SOFTWARE\\VORDA is missing: a run creates it",
               "not a ZEMO platform: a run installs nothing and ends silently"}},
     {.name = "PlatformOtherCase",
-     .setUp =
-         [](const std::string& d) { SetPlatform(REG_SZ, "zemo"), Registered(), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { SetPlatform(REG_SZ, "zemo"); },
      .exitCode = 2,
      .reason = "not-zemo",
      .says = {"is not ZEMO but \"zemo\"", "not a ZEMO platform"}},
     // On 32-bit Windows both views are the one there is: a run finds the
     // value written for the 64-bit view and installs.
     {.name = "PlatformInTheOtherViewOnly",
-     .setUp =
-         [](const std::string& d) {
-           SetPlatform(REG_SZ, "ZEMO", kOneView ? KEY_WOW64_64KEY : OtherView()), Registered(), Installed("3"),
-               Delivered(d, "4");
+     .differs =
+         [](const std::string&) {
+           NoPlatform();
+           SetPlatform(REG_SZ, "ZEMO", kOneView ? KEY_WOW64_64KEY : OtherView());
          },
      .exitCode = kOneView ? 1u : 2u,
      .reason = kOneView ? "would-install" : "platform-other-view",
-     .says = kOneView ? std::vector<std::string>{"Platform = ZEMO", "install version 4 over 3"}
+     .says = kOneView ? std::vector<std::string>{"Platform = ZEMO", "install version 5 over 1"}
                       : std::vector<std::string>{"view, where this updater does not look",
                                                  "reg add \"HKLM\\SOFTWARE\\VORDA\" /v Platform /t REG_SZ /d ZEMO " +
                                                      RunViewSwitch() + " /f\r\n",
                                                  "not a ZEMO platform"}},
     {.name = "PlatformNotAString",
-     .setUp =
-         [](const std::string& d) { SetPlatform(REG_DWORD, "ZEMO"), Registered(), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { SetPlatform(REG_DWORD, "ZEMO"); },
      .exitCode = 2,
      .reason = "platform-not-string",
      .says = {"is of type REG_DWORD", std::string(kTypeFailure) + "Platform'", "failure display"},
      .runShows = RunShows::FailureDisplay},
     {.name = "NoAutostartEntry",
-     .setUp = [](const std::string& d) { Zemo(), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { NotRegistered(); },
      .exitCode = 2,
      .reason = "not-registered",
      .says = {"not registered for this account", "PC Configuration Error"}},
     {.name = "EntryNotAString",
-     .setUp =
-         [](const std::string& d) { Zemo(), SetToolCommandLine(REG_BINARY, "E:"), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { SetToolCommandLine(REG_BINARY, "C:"); },
      .exitCode = 2,
      .reason = "entry-not-string",
      .says = {"is of type REG_BINARY", std::string(kTypeFailure) + "Firewall.exe'", "failure display"},
      .runShows = RunShows::FailureDisplay},
     {.name = "NothingDelivered",
-     .setUp = [](const std::string&) { Zemo(), Registered(), Installed("3"); },
+     .differs = [](const std::string& d) { NothingDelivered(d); },
      .exitCode = 2,
      .reason = "not-delivered",
      .says = {"data.vor is missing", "nothing delivered"}},
     // With nothing to copy, what sits at the staging path is only removed.
     {.name = "NothingDeliveredStagingFileLeftOver",
-     .setUp =
-         [](const std::string&) {
-           Zemo(), Registered(), Installed("3");
+     .differs =
+         [](const std::string& d) {
+           NothingDelivered(d);
            WriteFile(kStagingFile, Configuration("9"));
          },
      .exitCode = 2,
      .reason = "not-delivered",
      .says = {"C:\\data.ini is there (a killed run's, or another program's): a run removes it\r\n",
               "nothing delivered"}},
-    // A delivery that cannot be staged is the failure display, never a silent end.
+    // C:\data.ini belongs to the run: a leftover with the delivery's marks, as
+    // a run killed before it cleared them leaves it, is cleared, replaced and
+    // removed.
     {.name = "ReadOnlyStagingFileLeftOver",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
+     .differs =
+         [](const std::string&) {
            WriteFile(kStagingFile, Configuration("9"));
            SetAttributes(kStagingFile, FILE_ATTRIBUTE_READONLY);
          },
-     .exitCode = 2,
-     .reason = "staging-not-replaceable",
-     .says = {"C:\\data.ini is read-only", "a run removes it, and the run after that stages again", kNotStaged},
-     .runShows = RunShows::FailureDisplay},
+     .exitCode = 1,
+     .reason = "would-install",
+     .notes = {"staging-file-present"},
+     .says = {"C:\\data.ini is there (a killed run's, or another program's, read-only or hidden): a run clears its "
+              "marks, replaces and removes it",
+              "a run would install version 5 over 1"}},
     {.name = "HiddenStagingFileLeftOver",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
+     .differs =
+         [](const std::string&) {
            WriteFile(kStagingFile, Configuration("9"));
            SetAttributes(kStagingFile, FILE_ATTRIBUTE_HIDDEN);
          },
-     .exitCode = 2,
-     .reason = "staging-not-replaceable",
-     .says = {"C:\\data.ini is hidden", kNotStaged},
-     .wineInstalls = "Wine's CopyFileA replaces a hidden file, which Windows refuses"},
+     .exitCode = 1,
+     .reason = "would-install",
+     .notes = {"staging-file-present"},
+     .says = {"read-only or hidden): a run clears its marks, replaces and removes it", "install version 5 over 1"}},
+    // A delivery that cannot be staged is the failure display, never a silent end.
     {.name = "FolderAtTheStagingPath",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           MakeDirectories(kStagingFile);
-         },
+     .differs = [](const std::string&) { MakeDirectories(kStagingFile); },
      .exitCode = 2,
      .reason = "staging-not-replaceable",
      .says = {"C:\\data.ini is a folder", kNotStaged},
      .runShows = RunShows::FailureDisplay},
+    // A program that reads C:\data.ini and lets no one write it meanwhile.
+    {.name = "StagingFileHeldOpen",
+     .differs =
+         [](const std::string&) {
+           WriteFile(kStagingFile, Configuration("9"));
+           HoldOpen(kStagingFile, FILE_SHARE_READ);
+         },
+     .exitCode = 2,
+     .reason = "staging-not-replaceable",
+     .says = {"C:\\data.ini is held open by another program", kNotStaged},
+     .runShows = RunShows::FailureDisplay},
     // Rights: the root of C: without the users' grant, a staging file of
     // another account.
     {.name = "RootOfCNotWritable",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           DenyWrite("C:\\");
-         },
+     .differs = [](const std::string&) { DenyWrite("C:\\"); },
      .exitCode = 2,
      .reason = "staging-denied",
      .says = {"this account may not create C:\\data.ini", kNotStaged},
      .runShows = RunShows::FailureDisplay},
     {.name = "AnotherAccountsStagingFile",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
+     .differs =
+         [](const std::string&) {
            WriteFile(kStagingFile, Configuration("9"));
            DenyWrite(kStagingFile);
          },
      .exitCode = 2,
      .reason = "staging-not-replaceable",
      .says = {"this account may not replace C:\\data.ini (another account's file)", kNotStaged},
-     .runShows = RunShows::FailureDisplay},
+     .runShows = RunShows::FailureDisplay,
+     .wineInstalls = "Wine lets a file's owner clear its marks, which gives back its write bits, whatever its "
+                     "descriptor denies"},
     {.name = "StrangersStagingFile",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           WriteFile(kStagingFile, "another program's file");
-         },
+     .differs = [](const std::string&) { WriteFile(kStagingFile, "another program's file"); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"C:\\data.ini is there", "a run replaces and removes it", "a run would install version 4 over 3"}},
+     .notes = {"staging-file-present"},
+     .says = {"C:\\data.ini is there", "a run replaces and removes it", "a run would install version 5 over 1"}},
     {.name = "UpdateDue",
-     .setUp = [](const std::string& d) { Standard(d, "3", "4"); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"tool folder       E:\\APP\\FIREWALL\\",
-              "installed         E:\\APP\\FIREWALL\\instfire.ini, version stamp 3",
-              "a run would install version 4 over 3"}},
+     .says = {"tool folder       C:\\APP\\FIREWALL\\",
+              "installed         C:\\APP\\FIREWALL\\instfire.ini, version stamp 1",
+              "a run would install version 5 over 1"}},
     {.name = "UpToDate",
-     .setUp = [](const std::string& d) { Standard(d, "4", "4"); },
+     .differs = [](const std::string&) { Installed("5", kToolOnC); },
      .exitCode = 0,
      .reason = "up-to-date",
-     .says = {"up to date: delivered 4 is not greater than installed 4"}},
+     .says = {"up to date: delivered 5 is not greater than installed 5"}},
     {.name = "DeliveredOlder",
-     .setUp = [](const std::string& d) { Standard(d, "5", "4"); },
+     .differs = [](const std::string&) { Installed("6", kToolOnC); },
      .exitCode = 0,
      .reason = "up-to-date",
      .says = {"up to date"}},
     {.name = "DeliveredHexInstalledDecimal",
-     .setUp = [](const std::string& d) { Standard(d, "15", "$10"); },
+     .differs =
+         [](const std::string& d) {
+           Installed("15", kToolOnC);
+           Delivered(d, "$10");
+         },
      .exitCode = 1,
      .reason = "would-install",
      .says = {"version stamp 16", "install version 16 over 15"}},
     // Stamps are signed: $80000000 is the lowest there is, $FFFFFFFF is -1.
     {.name = "DeliveredLowestStamp",
-     .setUp = [](const std::string& d) { Standard(d, "3", "$80000000"); },
+     .differs = [](const std::string& d) { Delivered(d, "$80000000"); },
      .exitCode = 0,
      .reason = "up-to-date",
-     .says = {"up to date: delivered -2147483648 is not greater than installed 3"}},
+     .says = {"up to date: delivered -2147483648 is not greater than installed 1"}},
     {.name = "InstalledMinusOne",
-     .setUp = [](const std::string& d) { Standard(d, "$FFFFFFFF", "1"); },
+     .differs = [](const std::string&) { Installed("$FFFFFFFF", kToolOnC); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"install version 1 over -1"}},
+     .says = {"install version 5 over -1"}},
     // A stamp text that is not a whole number reads as 0: named, never "up to date".
     {.name = "DeliveredDottedReadsZero",
-     .setUp = [](const std::string& d) { Standard(d, "1", "1.2"); },
+     .differs = [](const std::string& d) { Delivered(d, "1.2"); },
      .exitCode = 2,
      .reason = "delivered-stamp-not-a-number",
      .says = {"version stamp 0 (the text \"1.2\" is not a whole number)", "reads it as 0 and installs nothing"}},
     {.name = "DeliveredDateReadsZero",
-     .setUp = [](const std::string& d) { Standard(d, "1", "2026-12-15"); },
+     .differs = [](const std::string& d) { Delivered(d, "2026-12-15"); },
      .exitCode = 2,
      .reason = "delivered-stamp-not-a-number",
      .says = {"not a whole number (\"2026-12-15\")"}},
     {.name = "DeliveredStampWithAComment",
-     .setUp = [](const std::string& d) { Standard(d, "0", "5 ; release of 2026-01"); },
+     .differs = [](const std::string& d) { Delivered(d, "5 ; release of 2026-01"); },
      .exitCode = 2,
      .reason = "delivered-stamp-not-a-number",
      .says = {"(the text \"5 ; release of 2026-01\" is not a whole number)"}},
     // Every encoding the profile lookup reads, the check reads.
     {.name = "DeliveredAsUtf16WithMark",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           WriteFile(d + "\\data.vor", Utf16WithMark(Delivery("4")));
-         },
+     .differs = [](const std::string& d) { WriteFile(d + "\\data.vor", Utf16WithMark(Delivery("5"))); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"version stamp 4", "install version 4 over 3"}},
+     .says = {"version stamp 5", "install version 5 over 1"}},
     {.name = "DeliveredAsUtf8WithMark",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           WriteFile(d + "\\data.vor", "\xEF\xBB\xBF" + Delivery("4"));
-         },
+     .differs = [](const std::string& d) { WriteFile(d + "\\data.vor", "\xEF\xBB\xBF" + Delivery("5")); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"install version 4 over 3"}},
+     .says = {"install version 5 over 1"}},
     // The drive letter is the entry's first character, or the one after its
     // opening quotation mark: with a configuration on C: and on E:, the
     // entry decides which one counts.
     {.name = "QuotedEntryOnC",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered("\"C:\\APP\\FIREWALL\\Firewall.exe\" -q"), Installed("9"), Installed("1", kToolOnC),
-               Delivered(d, "4");
+     .differs =
+         [](const std::string&) {
+           Registered("\"C:\\APP\\FIREWALL\\Firewall.exe\" -q");
+           Installed("9", kToolOnE);
          },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"tool folder       C:\\APP\\FIREWALL\\", "install version 4 over 1"}},
+     .says = {"tool folder       C:\\APP\\FIREWALL\\", "install version 5 over 1"}},
     {.name = "UnquotedEntryOnC",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered("C:\\Program Files\\Firewall.exe"), Installed("9"), Installed("5", kToolOnC),
-               Delivered(d, "4");
+     .differs =
+         [](const std::string&) {
+           Registered("C:\\Program Files\\Firewall.exe");
+           Installed("9", kToolOnE);
+           Installed("5", kToolOnC);
          },
      .exitCode = 0,
      .reason = "up-to-date",
      .says = {"tool folder       C:\\APP\\FIREWALL\\", "installed 5"}},
-    {.name = "ExpandableEntryUsedAsWritten",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), SetToolCommandLine(REG_EXPAND_SZ, "%SystemDrive%\\APP\\FIREWALL\\Firewall.exe"),
-               Installed("3", kToolOnC), Delivered(d, "4");
+    // An unquoted entry whose program's path has a blank: CreateProcessA
+    // starts the shortest run of words that names a file.
+    {.name = "UnquotedEntryWithABlankInItsPath",
+     .differs =
+         [](const std::string&) {
+           Registered("C:\\APP\\Fire Wall\\Firewall.exe -q");
+           Tool("C:\\APP\\Fire Wall");
          },
+     .exitCode = 1,
+     .reason = "would-install",
+     .says = {"install version 5 over 1, then restart the firewall tool"}},
+    {.name = "UnquotedEntryWithABlankProgramMissing",
+     .differs = [](const std::string&) { Registered("C:\\APP\\Fire Wall\\Firewall.exe -q"); },
+     .exitCode = 1,
+     .reason = "tool-program-missing",
+     .says = {"install version 5 over 1, then show the failure display"},
+     .runShows = RunShows::FailureDisplay},
+    // A name without an extension gets ".exe", a dot in a folder's name
+    // notwithstanding.
+    {.name = "ProgramWithoutExtensionInAFolderWithADot",
+     .differs =
+         [](const std::string&) {
+           Registered("C:\\APP\\FIRE.WALL\\Firewall -q");
+           Tool("C:\\APP\\FIRE.WALL");
+         },
+     .exitCode = 1,
+     .reason = "would-install",
+     .says = {"install version 5 over 1, then restart the firewall tool"}},
+    {.name = "ExpandableEntryUsedAsWritten",
+     .differs =
+         [](const std::string&) { SetToolCommandLine(REG_EXPAND_SZ, "%SystemDrive%\\APP\\FIREWALL\\Firewall.exe"); },
      .exitCode = 2,
      .reason = "tool-folder-missing",
      .says = {"used as written", "tool folder       %:\\APP\\FIREWALL\\", "the folder %:\\APP\\FIREWALL\\ is missing"},
@@ -298,78 +327,64 @@ const CheckCase kCases[] = {
     // The program the entry names is not there: the run installs, then cannot
     // restart the tool.
     {.name = "ToolProgramMissing",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered("E:\\APP\\FIREWALL\\Missing.exe -q"), Installed("3"), Delivered(d, "4");
-         },
+     .differs = [](const std::string&) { Registered("C:\\APP\\FIREWALL\\Missing.exe -q"); },
      .exitCode = 1,
      .reason = "tool-program-missing",
-     .says = {"install version 4 over 3, then show the failure display", "is not there"},
+     .says = {"install version 5 over 1, then show the failure display", "is not there"},
      .runShows = RunShows::FailureDisplay},
     {.name = "ToolFolderMissing",
-     .setUp = [](const std::string& d) { Zemo(), Registered(), Delivered(d, "4"); },
+     .differs = [](const std::string&) { NoToolFolder(); },
      .exitCode = 2,
      .reason = "tool-folder-missing",
-     .says = {"installed         none", "the folder E:\\APP\\FIREWALL\\ is missing"},
+     .says = {"installed         none", "the folder C:\\APP\\FIREWALL\\ is missing"},
      .runShows = RunShows::FailureDisplay},
     {.name = "ToolFolderMissingNothingNewer",
-     .setUp = [](const std::string& d) { Zemo(), Registered(), Delivered(d, "0"); },
+     .differs =
+         [](const std::string& d) {
+           NoToolFolder();
+           Delivered(d, "0");
+         },
      .exitCode = 0,
      .reason = "up-to-date",
      .says = {"up to date: delivered 0 is not greater than installed 0"}},
     // The rights recipe with the tool folder's line forgotten.
     {.name = "ToolFolderNotWritable",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           DenyWrite(kToolOnE);
-         },
+     .differs = [](const std::string&) { DenyWrite(kToolOnC); },
      .exitCode = 2,
      .reason = "tool-folder-denied",
-     .says = {"this account may not create files in E:\\APP\\FIREWALL\\", "not installed"},
+     .says = {"this account may not create files in C:\\APP\\FIREWALL\\", "not installed"},
      .runShows = RunShows::FailureDisplay},
     // As a running firewall tool may hold it: shared for reading and
     // writing, not for the rename that replaces it.
     {.name = "InstalledHeldOpen",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           HoldOpen(kOnE + "instfire.ini");
-         },
+     .differs = [](const std::string&) { HoldOpen(kOnC + "instfire.ini"); },
      .exitCode = 2,
      .reason = "installed-in-use",
      .says = {"instfire.ini is held open by another program", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "AnotherRunUnderWay",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           AnotherRunHoldsTheGuard();
-         },
+     .differs = [](const std::string&) { AnotherRunHoldsTheGuard(); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"another run       under way", "waits its turn", "install version 4 over 3"},
+     .notes = {"run-under-way"},
+     .says = {"another run       under way", "waits its turn", "install version 5 over 1"},
      .beforeRun = TheOtherRunEnds},
     {.name = "FirstInstall",
-     .setUp = [](const std::string& d) { Zemo(), Registered(), Tool(), Delivered(d, "1"); },
+     .differs = [](const std::string&) { NothingInstalled(); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"install version 1 over 0"}},
+     .says = {"install version 5 over 0"}},
     {.name = "ReadOnlyInstalledUpdateDue",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           SetAttributes(kOnE + "instfire.ini", FILE_ATTRIBUTE_READONLY);
-         },
+     .differs = [](const std::string&) { SetAttributes(kOnC + "instfire.ini", FILE_ATTRIBUTE_READONLY); },
      .exitCode = 2,
      .reason = "installed-read-only",
      .says = {"instfire.ini is read-only (frozen)", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "ReadOnlyInstalledUpToDate",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "4", "4");
-           SetAttributes(kOnE + "instfire.ini", FILE_ATTRIBUTE_READONLY);
+     .differs =
+         [](const std::string&) {
+           Installed("5", kToolOnC);
+           SetAttributes(kOnC + "instfire.ini", FILE_ATTRIBUTE_READONLY);
          },
      .exitCode = 0,
      .reason = "up-to-date",
@@ -377,89 +392,83 @@ const CheckCase kCases[] = {
     // What an interrupted install left: a lone backup is put back first, so
     // its stamp is the installed one and its read-only mark comes with it.
     {.name = "LoneBackupNewer",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered(), Tool(), Delivered(d, "4");
-           WriteFile(kOnE + "instfire.bak", Configuration("5"));
+     .differs =
+         [](const std::string&) {
+           NothingInstalled();
+           WriteFile(kOnC + "instfire.bak", Configuration("6"));
          },
      .exitCode = 0,
      .reason = "up-to-date",
-     .says = {"puts instfire.bak back as instfire.ini", "instfire.bak, version stamp 5", "up to date"}},
+     .notes = {"lone-backup"},
+     .says = {"puts instfire.bak back as instfire.ini", "instfire.bak, version stamp 6", "up to date"}},
     {.name = "LoneBackupOlder",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered(), Tool(), Delivered(d, "4");
-           WriteFile(kOnE + "instfire.bak", Configuration("3"));
+     .differs =
+         [](const std::string&) {
+           NothingInstalled();
+           WriteFile(kOnC + "instfire.bak", Configuration("3"));
          },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"puts instfire.bak back", "install version 4 over 3"}},
+     .notes = {"lone-backup"},
+     .says = {"puts instfire.bak back", "install version 5 over 3"}},
     {.name = "ReadOnlyLoneBackupOlder",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered(), Tool(), Delivered(d, "4");
-           WriteFile(kOnE + "instfire.bak", Configuration("3"));
-           SetAttributes(kOnE + "instfire.bak", FILE_ATTRIBUTE_READONLY);
+     .differs =
+         [](const std::string&) {
+           NothingInstalled();
+           WriteFile(kOnC + "instfire.bak", Configuration("3"));
+           SetAttributes(kOnC + "instfire.bak", FILE_ATTRIBUTE_READONLY);
          },
      .exitCode = 2,
      .reason = "installed-read-only",
      .says = {"puts instfire.bak back as instfire.ini (read-only: it stays frozen)", "read-only (frozen)"},
      .runShows = RunShows::FailureDisplay},
     {.name = "BackupBesideInstalledAndWorkFile",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           WriteFile(kOnE + "instfire.bak", Configuration("9"));
-           WriteFile(kOnE + "instfire.new", Configuration("9"));
+     .differs =
+         [](const std::string&) {
+           WriteFile(kOnC + "instfire.bak", Configuration("9"));
+           WriteFile(kOnC + "instfire.new", Configuration("9"));
          },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"instfire.bak beside instfire.ini: a run removes it", "instfire.new: a run removes it", "over 3"}},
+     .notes = {"backup-beside", "work-file-left"},
+     .says = {"instfire.bak beside instfire.ini: a run removes it", "instfire.new: a run removes it", "over 1"}},
     // A folder under one of the install's names stops every run, delivery or not.
     {.name = "FolderNamedInstfireNew",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           MakeDirectories(kOnE + "instfire.new");
-         },
+     .differs = [](const std::string&) { MakeDirectories(kOnC + "instfire.new"); },
      .exitCode = 2,
      .reason = "folder-in-the-way",
      .says = {"instfire.new is a folder", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "FolderNamedInstfireIni",
-     .setUp =
-         [](const std::string& d) {
-           Zemo(), Registered(), Tool(), Delivered(d, "4");
-           MakeDirectories(kOnE + "instfire.ini");
+     .differs =
+         [](const std::string&) {
+           NothingInstalled();
+           MakeDirectories(kOnC + "instfire.ini");
          },
      .exitCode = 2,
      .reason = "folder-in-the-way",
      .says = {"instfire.ini is a folder", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "FolderNamedInstfireIniNothingDelivered",
-     .setUp =
-         [](const std::string&) {
-           Zemo(), Registered(), Tool();
-           MakeDirectories(kOnE + "instfire.ini");
+     .differs =
+         [](const std::string& d) {
+           NothingDelivered(d);
+           NothingInstalled();
+           MakeDirectories(kOnC + "instfire.ini");
          },
      .exitCode = 2,
      .reason = "folder-in-the-way",
      .says = {"instfire.ini is a folder", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "FolderNamedInstfireBak",
-     .setUp =
-         [](const std::string& d) {
-           Standard(d, "3", "4");
-           MakeDirectories(kOnE + "instfire.bak");
-         },
+     .differs = [](const std::string&) { MakeDirectories(kOnC + "instfire.bak"); },
      .exitCode = 2,
      .reason = "folder-in-the-way",
      .says = {"instfire.bak is a folder", "not installed"},
      .runShows = RunShows::FailureDisplay},
     {.name = "ReleaseOfTheDeliveredProgram",
-     .setUp =
+     .differs =
          [](const std::string& d) {
-           Standard(d, "3", "4");
            if (!CopyFileA(WindowsPathOf(UPDATER_PATH).c_str(), (d + "\\Updater.exe").c_str(), FALSE)) {
              throw std::runtime_error("CopyFileA Updater.exe");
            }
@@ -470,19 +479,38 @@ const CheckCase kCases[] = {
     // As SYSTEM, with no autostart entry of its own, the tool folder named:
     // the verdict is the run's of the user who has the entry.
     {.name = "ToolFolderNamedUpdateDue",
-     .setUp = [](const std::string& d) { Zemo(), Installed("3"), Delivered(d, "4"); },
+     .differs = [](const std::string&) { NotRegistered(); },
      .exitCode = 1,
      .reason = "would-install",
-     .says = {"tool folder       E:\\APP\\FIREWALL\\ (named on the command line", "install version 4 over 3"},
-     .arguments = "/tool E:\\APP\\FIREWALL",
-     .beforeRun = [] { Registered(); }},
+     .says = {"tool folder       C:\\APP\\FIREWALL\\ (named on the command line", "install version 5 over 1"},
+     .arguments = "/tool C:\\APP\\FIREWALL",
+     .beforeRun = [] { Registered(ReadyWorkstation::kToolProgramOnC); }},
     {.name = "ToolFolderNamedUpToDate",
-     .setUp = [](const std::string& d) { Zemo(), Installed("4"), Delivered(d, "4"); },
+     .differs =
+         [](const std::string&) {
+           NotRegistered();
+           Installed("5", kToolOnC);
+         },
      .exitCode = 0,
      .reason = "up-to-date",
      .says = {"up to date"},
-     .arguments = "/tool E:\\APP\\FIREWALL\\",
-     .beforeRun = [] { Registered(); }},
+     .arguments = "/tool C:\\APP\\FIREWALL\\",
+     .beforeRun = [] { Registered(ReadyWorkstation::kToolProgramOnC); }},
+    // The machine's texts are ANSI (Windows-1252); the line is UTF-8 JSON, its
+    // paths too: a tool folder named with an accent, where a killed run left
+    // a backup beside the configuration.
+    {.name = "LeftPathWithAnAccent",
+     .differs =
+         [](const std::string&) {
+           Installed("1", kAccentedToolFolder);
+           WriteFile(std::string(kAccentedToolFolder) + "\\instfire.bak", Configuration("9"));
+         },
+     .exitCode = 1,
+     .reason = "would-install",
+     .notes = {"backup-beside"},
+     .line = {R"("left":["C:\\APP\\Pare-feu\u00e9\\instfire.bak"])"},
+     .says = {"Pare-feu\xE9\\instfire.bak beside instfire.ini: a run removes it"},
+     .arguments = "/tool C:\\APP\\Pare-feu\xE9"},
 };
 
 std::string CaseName(const testing::TestParamInfo<CheckCase>& info) { return info.param.name; }
@@ -552,7 +580,8 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
   const CheckCase& c = GetParam();
   const std::string directory = CaseDirectory(c.name);
   MakeDirectories(directory);
-  c.setUp(directory);
+  Ready(directory);
+  c.differs(directory);
   if (IsSkipped()) return;
   const std::string before = Snapshot(directory);
   const std::string arguments = std::string(c.arguments) + (*c.arguments != '\0' ? " " : "");
@@ -579,6 +608,12 @@ TEST_P(CheckWorkstation, SaysWhatARunThenDoes) {
   EXPECT_EQ(outcome.verdict, code->verdict) << json.text;
   EXPECT_TRUE(VerdictAgrees(c.exitCode, outcome.verdict)) << "exit code " << c.exitCode << ", " << json.text;
   for (const std::string& reason : outcome.reasons) EXPECT_NE(FindReasonCode(reason), nullptr) << reason;
+  for (const std::string& note : c.notes) {
+    EXPECT_NE(std::find(outcome.reasons.begin() + 1, outcome.reasons.end(), note), outcome.reasons.end())
+        << note << " is not among the line's notes: " << json.text;
+  }
+  for (const std::string& text : c.line)
+    EXPECT_NE(json.text.find(text), std::string::npos) << text << "\n" << json.text;
   if (outcome.delivered.has_value()) {
     EXPECT_NE(output.text.find("data.vor, version stamp " + std::to_string(*outcome.delivered)), std::string::npos)
         << json.text << "\n"

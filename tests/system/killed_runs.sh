@@ -10,7 +10,9 @@
 # after. No timing decides where the run stops. At each stop the tool folder
 # must hold the old or the new configuration whole, or the old one whole
 # under the backup name; after the second run, the newest configuration that
-# was ever whole, whole, with nothing beside it.
+# was ever whole, whole, with nothing beside it. Then one run is killed in its
+# own process at the reset of C:\data.ini's marks, with a read-only delivery,
+# and the next run must install.
 #
 # Usage, as root, with the prefix's server running or not:
 #   WINEPREFIX=DIR UPDATER=Updater.exe STANDIN=firewall_standin.exe \
@@ -246,6 +248,60 @@ else
       done
     done
   done
+fi
+# A read-only delivery passes its mark to the staging copy, C:\data.ini,
+# until the run clears it: killed at that reset, a run leaves C:\data.ini
+# read-only. The run is held at its first change to the marks of C:\data.ini
+# (Wine changes them in the program's own process: the mode of the file, its
+# extended attributes) and killed there; the next run, with the same delivery,
+# must install it and leave nothing beside it.
+killed_at_staging_reset() {
+  local staging=$drive_c/data.ini failure= strace_pid i
+  arrange_files "$scratch/fresh-3" 4
+  chmod a-w "$delivery/data.vor"
+  start_server || { test_fail KilledAtTheStagingFilesReset "the Wine server did not start"; return; }
+  : >"$scratch/reset.log"
+  (cd "$delivery" && exec strace -f -q -o "$scratch/reset.log" \
+    -e trace=chmod,fchmod,fchmodat,setxattr,fsetxattr,lsetxattr \
+    -e inject=chmod,fchmod,fchmodat,setxattr,fsetxattr,lsetxattr:error=EIO:signal=SIGKILL:when=1 \
+    -P "$staging" -P "$WINEPREFIX/dosdevices/c:/data.ini" "${as_user[@]}" "$wine" "$UPDATER" SILENT \
+    >/dev/null 2>&1 </dev/null) &
+  strace_pid=$!
+  # strace follows the processes Wine starts beside the program too: once the
+  # program is killed, they go with the rest of the prefix.
+  for ((i = 0; i < $(scaled 120) * 10; i++)); do
+    grep -q "killed by SIGKILL" "$scratch/reset.log" && break
+    ended "$strace_pid" && break
+    sleep 0.1
+  done
+  kill_prefix
+  await_end "$strace_pid" || kill -KILL "$strace_pid" 2>/dev/null
+  wait "$strace_pid" 2>/dev/null
+  if ! grep -q "killed by SIGKILL" "$scratch/reset.log"; then
+    test_fail KilledAtTheStagingFilesReset "the run was not stopped at a change to the marks of C:\\data.ini:$(describe)"
+    return
+  fi
+  [[ -e $staging && -z $(find "$staging" -perm /222) ]] ||
+    failure="the killed run left no read-only C:\\data.ini:$(describe)"
+  report KilledAtTheStagingFilesReset "$failure"
+  # The second run, from what the kill left, the same delivery still read-only.
+  rm -rf "$scratch/at-reset" && mkdir -p "$scratch/at-reset" && cp -a "$tool/." "$scratch/at-reset/"
+  cp -a "$staging" "$scratch/at-reset.data.ini"
+  arrange_files "$scratch/at-reset" 4
+  cp -a "$scratch/at-reset.data.ini" "$staging"
+  chmod a-w "$delivery/data.vor"
+  run_updater
+  failure=
+  [[ $(whole_version "$tool/instfire.ini") == "version 4" ]] || failure="expected version 4 in place:$(describe)"
+  for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$staging"; do
+    [[ -e $leftover ]] && failure="${failure:-left beside it:$(describe)}"
+  done
+  report KilledAtTheStagingFilesReset.ThenDelivered4 "$failure"
+}
+if [[ -z ${KILLED_RUN_STOPS:-} ]]; then
+  [[ -d $scratch/fresh-3 ]] || { mkdir -p "$scratch/fresh-3" && cp "$STANDIN" "$scratch/fresh-3/Firewall.exe" &&
+    cp "$scratch/v3" "$scratch/fresh-3/instfire.ini"; }
+  killed_at_staging_reset
 fi
 as_wine "$wineserver" -k >/dev/null 2>&1
 echo "== killed runs on Wine's files: $stops stops, $second_runs second runs"

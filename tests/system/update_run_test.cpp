@@ -85,6 +85,7 @@ enum class Staging {
   Removed,    // nothing at C:\data.ini after the run
   Untouched,  // the file set up beforehand, byte for byte
   Delivered,  // the delivered configuration, left by a failure
+  Folder,     // the folder set up beforehand, still there
 };
 
 // Each field's default is the ready workstation, and what a whole update
@@ -105,6 +106,7 @@ struct Scenario {
   DWORD deliveredAttributes = 0;
   const char* staleStaging = nullptr;  // C:\data.ini before the run
   DWORD staleStagingAttributes = 0;
+  bool staleStagingFolder = false;  // a folder at C:\data.ini before the run
   DWORD installedAttributes = 0;
   const char* staleWork = nullptr;  // instfire.new left in the tool directory by a killed run
   DWORD staleWorkAttributes = 0;
@@ -303,13 +305,16 @@ const Scenario kScenarios[] = {
      .installedAfter = Installed::Unchanged,
      .toolStarted = false,
      .boxes = {}},
-    // A read-only leftover refuses the staging copy: the failure display says
-    // why, the leftover goes, so that the next run stages, and nothing is
-    // installed.
-    {.name = "StaleStagingFileReadOnly",
-     .staleStaging = kStaleV99,
-     .staleStagingAttributes = FILE_ATTRIBUTE_READONLY,
+    // C:\data.ini belongs to the run: a read-only leftover, such as a run
+    // killed before it cleared the delivery's marks leaves, is cleared and
+    // replaced, and the delivery installed.
+    {.name = "StaleStagingFileReadOnly", .staleStaging = kStaleV99, .staleStagingAttributes = FILE_ATTRIBUTE_READONLY},
+    // A folder there is no file of the run's: the staging copy fails, the
+    // failure display says why, nothing is installed.
+    {.name = "FolderAtTheStagingPath",
+     .staleStagingFolder = true,
      .installedAfter = Installed::Unchanged,
+     .stagingAfter = Staging::Folder,
      .toolStarted = false,
      .boxes = {Failure(Reasoned(kNotStaged, ERROR_ACCESS_DENIED))}},
 
@@ -445,6 +450,7 @@ class UpdateRun : public testing::TestWithParam<Scenario> {
     }
     if (row.staleStaging != nullptr) ws::WriteFile(ws::kStagingFile, row.staleStaging);
     if (row.staleStagingAttributes != 0) ws::SetAttributes(ws::kStagingFile, row.staleStagingAttributes);
+    if (row.staleStagingFolder) ws::MakeDirectories(ws::kStagingFile);
     // Last, once everything else on the drive is in place.
     if (row.room != Room::Plenty) ws::FillDriveLeaving(ws::kSmallDrive, FreeBytes(row));
   }
@@ -523,6 +529,9 @@ TEST_P(UpdateRun, EndsInItsOutcome) {
       break;
     case Staging::Delivered:
       EXPECT_EQ(ws::ReadFile(ws::kStagingFile), row.delivered) << "staging file";
+      break;
+    case Staging::Folder:
+      EXPECT_NE(GetFileAttributesA(ws::kStagingFile) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "the folder at C:\\data.ini";
       break;
   }
 

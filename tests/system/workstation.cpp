@@ -170,9 +170,9 @@ void DenyWrite(const std::string& path) {
   replacedDescriptors.emplace_back(path, before);
 }
 
-void HoldOpen(const std::string& path) {
-  unique_hfile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+void HoldOpen(const std::string& path, DWORD share) {
+  unique_hfile file(
+      CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   Check(static_cast<bool>(file), "CreateFileA " + path);
   held.push_back(std::move(file));
 }

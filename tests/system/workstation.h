@@ -69,7 +69,9 @@ void InstallTool(const std::string& standinPath, const std::string& directory);
 void DenyWrite(const std::string& path);
 // Holds path open for reading, sharing reading and writing but not deleting,
 // as a running firewall tool may hold its configuration; until Clear().
-void HoldOpen(const std::string& path);
+// share: what the holder lets others do instead (FILE_SHARE_READ: a program
+// that reads the file and lets no one write it).
+void HoldOpen(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
 
 // The stand-in's record: each key with its values in the order written.
 std::map<std::string, std::vector<std::string>> ToolRecord();

@@ -278,6 +278,11 @@ FakeFile* FileAt(const std::string& path) {
 
 const DWORD kRefusedMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
 
+bool InAFolderGone(const std::string& path) {
+  const std::size_t slash = path.rfind('\\');
+  return slash != std::string::npos && state.foldersGone.count(path.substr(0, slash)) != 0;
+}
+
 bool IsFolder(const FakeFile* file) { return file != nullptr && (file->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
 // Records a call on the file system; true once the run is killed, when the
@@ -307,6 +312,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists) {
   if (RecordFileCall(call)) return Fail(ERROR_ACCESS_DENIED);
   if (!state.modelFiles) return TRUE;
   const FakeFile* source = FileAt(existing);
+  if (source == nullptr && InAFolderGone(existing)) return Fail(ERROR_PATH_NOT_FOUND);
   if (source == nullptr || IsFolder(source))
     return Fail(source == nullptr ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
   const FakeFile* old = FileAt(target);
@@ -332,8 +338,10 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   if (!state.modelFiles) return TRUE;
   FakeFile* file = FileAt(path);
   if (file == nullptr) return Fail(ERROR_FILE_NOT_FOUND);
-  // A folder keeps its folder mark.
-  file->attributes = attributes | (file->attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // A folder keeps its folder mark, which then stands for no other mark.
+  file->attributes = (file->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                         ? (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_DIRECTORY
+                         : attributes;
   Changed(call);
   return TRUE;
 }

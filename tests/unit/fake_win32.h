@@ -60,6 +60,10 @@ struct FakeWin32 {
   // Without it they only record their calls and succeed.
   bool modelFiles = false;
   std::map<std::string, FakeFile> files;
+  // Folders that are not there at all (a current directory removed, a share
+  // gone): a copy from a path in one fails with ERROR_PATH_NOT_FOUND, where a
+  // missing file in a folder that is there fails with ERROR_FILE_NOT_FOUND.
+  std::set<std::string> foldersGone;
   // A call named here fails with the error given: CopyFileA then leaves the
   // first half of its target written, as a full disk does.
   std::map<std::string, DWORD> failing;

@@ -19,33 +19,39 @@ const FakeRegistryValue kZemo{REG_SZ, std::string("ZEMO", 5)};
 
 using Keys = std::map<std::string, std::map<std::string, FakeRegistryValue>>;
 
+const REGSAM kEverything = 0xFFFFFFFFu;
+
+// What the inspection finds: by default the key there, opened with full
+// access, and nothing read.
 struct RegistryCase {
   const char* name;
   Keys keys;
-  REGSAM granted;  // the rights this account is granted on every key
-  bool keyExists, fullAccess, mayCreate;
-  const char* runReads;
+  REGSAM granted = kEverything;  // the rights this account is granted on every key
+  bool keyExists = true, fullAccess = true, mayCreate = false;
+  const char* runReads = "";
   friend void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const REGSAM kEverything = 0xFFFFFFFFu;
+const Keys kPlatformSet = {{"HKLM\\SOFTWARE", {}}, {kVorda, {{"Platform", kZemo}}}};
 
 const RegistryCase kRegistryCases[] = {
-    {"Administrator",
-     {{"HKLM\\SOFTWARE", {}}, {kVorda, {{"Platform", kZemo}}}},
-     kEverything,
-     true,
-     true,
-     false,
-     "ZEMO"},
+    {.name = "Administrator", .keys = kPlatformSet, .runReads = "ZEMO"},
     // A standard user may read HKLM\SOFTWARE\VORDA but a run asks for full
     // access, is refused, and takes the platform for absent.
-    {"StandardUser", {{"HKLM\\SOFTWARE", {}}, {kVorda, {{"Platform", kZemo}}}}, KEY_READ, true, false, false, ""},
-    {"KeyMissing", {{"HKLM\\SOFTWARE", {}}}, kEverything, false, false, true, ""},
-    {"KeyMissingStandardUser", {{"HKLM\\SOFTWARE", {}}}, KEY_READ, false, false, false, ""},
+    {.name = "StandardUser", .keys = kPlatformSet, .granted = KEY_READ, .fullAccess = false},
+    {.name = "KeyMissing",
+     .keys = {{"HKLM\\SOFTWARE", {}}},
+     .keyExists = false,
+     .fullAccess = false,
+     .mayCreate = true},
+    {.name = "KeyMissingStandardUser",
+     .keys = {{"HKLM\\SOFTWARE", {}}},
+     .granted = KEY_READ,
+     .keyExists = false,
+     .fullAccess = false},
     // RegCreateKeyExA makes the whole path below the nearest key there.
-    {"PathMissing", {}, kEverything, false, false, true, ""},
-    {"ValueMissing", {{"HKLM\\SOFTWARE", {}}, {kVorda, {}}}, kEverything, true, true, false, ""},
+    {.name = "PathMissing", .keys = {}, .keyExists = false, .fullAccess = false, .mayCreate = true},
+    {.name = "ValueMissing", .keys = {{"HKLM\\SOFTWARE", {}}, {kVorda, {}}}},
 };
 
 std::string CaseName(const testing::TestParamInfo<RegistryCase>& info) { return info.param.name; }
@@ -117,31 +123,28 @@ const FakeFile kFile{"[VERSION]\r\nVERSION=3\r\n"};
 const FakeFile kReadOnly{"[VERSION]\r\nVERSION=3\r\n", FILE_ATTRIBUTE_READONLY};
 const FakeFile kFolder{"", FILE_ATTRIBUTE_DIRECTORY};
 
+// What the inspection finds: by default nothing left over.
 struct LeftoverCase {
   const char* name;
   std::map<std::string, FakeFile> files;
-  const char* folderInTheWay;
-  bool targetReadOnly, workFileLeft, loneBackup, backupReadOnly, backupBeside;
+  const char* folderInTheWay = "";
+  bool targetReadOnly = false, workFileLeft = false, loneBackup = false, backupReadOnly = false, backupBeside = false;
   friend void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LeftoverCase kLeftoverCases[] = {
-    {"Nothing", {}, "", false, false, false, false, false},
-    {"Frozen", {{kTarget, kReadOnly}}, "", true, false, false, false, false},
-    {"LoneBackup", {{kBackup, kFile}}, "", false, false, true, false, false},
-    {"LoneReadOnlyBackup", {{kBackup, kReadOnly}}, "", false, false, true, true, false},
-    {"BackupAndWorkFileBeside",
-     {{kTarget, kFile}, {kWork, kFile}, {kBackup, kFile}},
-     "",
-     false,
-     true,
-     false,
-     false,
-     true},
+    {.name = "Nothing", .files = {}},
+    {.name = "Frozen", .files = {{kTarget, kReadOnly}}, .targetReadOnly = true},
+    {.name = "LoneBackup", .files = {{kBackup, kFile}}, .loneBackup = true},
+    {.name = "LoneReadOnlyBackup", .files = {{kBackup, kReadOnly}}, .loneBackup = true, .backupReadOnly = true},
+    {.name = "BackupAndWorkFileBeside",
+     .files = {{kTarget, kFile}, {kWork, kFile}, {kBackup, kFile}},
+     .workFileLeft = true,
+     .backupBeside = true},
     // Whatever else lies there, the first folder of the three names stops the run.
-    {"FolderAtTarget", {{kTarget, kFolder}, {kBackup, kFolder}}, kTarget, false, false, false, false, false},
-    {"FolderAtWorkFile", {{kTarget, kFile}, {kWork, kFolder}}, kWork, false, false, false, false, false},
-    {"FolderAtBackupAlone", {{kBackup, kFolder}}, kBackup, false, false, false, false, false},
+    {.name = "FolderAtTarget", .files = {{kTarget, kFolder}, {kBackup, kFolder}}, .folderInTheWay = kTarget},
+    {.name = "FolderAtWorkFile", .files = {{kTarget, kFile}, {kWork, kFolder}}, .folderInTheWay = kWork},
+    {.name = "FolderAtBackupAlone", .files = {{kBackup, kFolder}}, .folderInTheWay = kBackup},
 };
 
 std::string LeftoverName(const testing::TestParamInfo<LeftoverCase>& info) { return info.param.name; }

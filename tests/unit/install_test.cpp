@@ -31,112 +31,104 @@ FakeFile With(FakeFile file, DWORD attributes) {
 
 using Files = std::map<std::string, FakeFile>;
 
+// The tool folder a row starts from and the one a whole install leaves.
+const Files kOldInPlace = {{kInstalled, kOld}};
+const Files kDeliveredInPlace = {{kInstalled, kDelivered}};
+
+// A row names only what differs from the old configuration in place and the
+// delivery installed over it.
 struct InstallCase {
   const char* name;
-  Files before;                          // besides the staging file
-  std::map<std::string, DWORD> failing;  // Win32 call -> the error it fails with
-  DWORD error;                           // ERROR_SUCCESS, or the error the run names
-  Files after;                           // besides the staging file, which the install leaves
+  Files before = kOldInPlace;                 // besides the staging file
+  std::map<std::string, DWORD> failing = {};  // Win32 call -> the error it fails with
+  DWORD error = ERROR_SUCCESS;                // or the error the run names
+  Files after = kDeliveredInPlace;            // besides the staging file, which the install leaves
   friend void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const InstallCase kCases[] = {
-    {"Replaced", {{kInstalled, kOld}}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
-    {"NothingInstalledYet", {}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
+    {.name = "Replaced"},
+    {.name = "NothingInstalledYet", .before = {}},
     // A hidden configuration is replaced and stays hidden; a read-only one is
     // frozen by its admin and left alone.
-    {"HiddenStaysHidden",
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
-     {},
-     ERROR_SUCCESS,
-     {{kInstalled, With(kDelivered, FILE_ATTRIBUTE_HIDDEN)}}},
-    {"ReadOnlyIsRefused",
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}},
-     {},
-     ERROR_FILE_READ_ONLY,
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
+    {.name = "HiddenStaysHidden",
+     .before = {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
+     .after = {{kInstalled, With(kDelivered, FILE_ATTRIBUTE_HIDDEN)}}},
+    {.name = "ReadOnlyIsRefused",
+     .before = {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}},
+     .error = ERROR_FILE_READ_ONLY,
+     .after = {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
     // A full drive cuts the copy to the work file short.
-    {"CopyToWorkFileFails",
-     {{kInstalled, kOld}},
-     {{"CopyFileA", ERROR_DISK_FULL}},
-     ERROR_DISK_FULL,
-     {{kInstalled, kOld}}},
-    {"CopyFailsWithNothingInstalled", {}, {{"CopyFileA", ERROR_DISK_FULL}}, ERROR_DISK_FULL, {}},
-    {"WorkFileCannotBeOpenedToFlush",
-     {{kInstalled, kOld}},
-     {{"CreateFileA", ERROR_SHARING_VIOLATION}},
-     ERROR_SHARING_VIOLATION,
-     {{kInstalled, kOld}}},
-    {"FlushFails",
-     {{kInstalled, kOld}},
-     {{"FlushFileBuffers", ERROR_DISK_FULL}},
-     ERROR_DISK_FULL,
-     {{kInstalled, kOld}}},
+    {.name = "CopyToWorkFileFails",
+     .failing = {{"CopyFileA", ERROR_DISK_FULL}},
+     .error = ERROR_DISK_FULL,
+     .after = kOldInPlace},
+    {.name = "CopyFailsWithNothingInstalled",
+     .before = {},
+     .failing = {{"CopyFileA", ERROR_DISK_FULL}},
+     .error = ERROR_DISK_FULL,
+     .after = {}},
+    {.name = "WorkFileCannotBeOpenedToFlush",
+     .failing = {{"CreateFileA", ERROR_SHARING_VIOLATION}},
+     .error = ERROR_SHARING_VIOLATION,
+     .after = kOldInPlace},
+    {.name = "FlushFails",
+     .failing = {{"FlushFileBuffers", ERROR_DISK_FULL}},
+     .error = ERROR_DISK_FULL,
+     .after = kOldInPlace},
     // The tool holds its configuration open, shared with nobody.
-    {"ReplacementRefused",
-     {{kInstalled, kOld}},
-     {{"ReplaceFileA", ERROR_SHARING_VIOLATION}},
-     ERROR_SHARING_VIOLATION,
-     {{kInstalled, kOld}}},
-    {"ReplacementNotMoved",
-     {{kInstalled, kOld}},
-     {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT}},
-     ERROR_UNABLE_TO_MOVE_REPLACEMENT,
-     {{kInstalled, kOld}}},
+    {.name = "ReplacementRefused",
+     .failing = {{"ReplaceFileA", ERROR_SHARING_VIOLATION}},
+     .error = ERROR_SHARING_VIOLATION,
+     .after = kOldInPlace},
+    {.name = "ReplacementNotMoved",
+     .failing = {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT}},
+     .error = ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+     .after = kOldInPlace},
     // The old configuration went to the backup name: it comes back.
-    {"ReplacementNotMovedOldMovedAside",
-     {{kInstalled, kOld}},
-     {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}},
-     ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
-     {{kInstalled, kOld}}},
+    {.name = "ReplacementNotMovedOldMovedAside",
+     .failing = {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}},
+     .error = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+     .after = kOldInPlace},
     // ... unless it cannot: then the backup is the one copy and stays.
-    {"OldMovedAsideAndCannotComeBack",
-     {{kInstalled, kOld}},
-     {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}, {"MoveFileExA", ERROR_ACCESS_DENIED}},
-     ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
-     {{kBackup, kOld}}},
-    {"MoveIntoPlaceFails", {}, {{"MoveFileExA", ERROR_ACCESS_DENIED}}, ERROR_ACCESS_DENIED, {}},
+    {.name = "OldMovedAsideAndCannotComeBack",
+     .failing = {{"ReplaceFileA", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}, {"MoveFileExA", ERROR_ACCESS_DENIED}},
+     .error = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+     .after = {{kBackup, kOld}}},
+    {.name = "MoveIntoPlaceFails",
+     .before = {},
+     .failing = {{"MoveFileExA", ERROR_ACCESS_DENIED}},
+     .error = ERROR_ACCESS_DENIED,
+     .after = {}},
     // What a killed run left is never installed as it stands, whatever its marks.
-    {"LeftoverWorkFileOverwritten",
-     {{kInstalled, kOld}, {kWork, kLeftover}},
-     {},
-     ERROR_SUCCESS,
-     {{kInstalled, kDelivered}}},
-    {"ReadOnlyLeftoverWorkFileOverwritten",
-     {{kInstalled, kOld}, {kWork, With(kLeftover, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
-     {},
-     ERROR_SUCCESS,
-     {{kInstalled, kDelivered}}},
-    {"LeftoverWorkFileNotInstalledWhenTheCopyFails",
-     {{kInstalled, kOld}, {kWork, kLeftover}},
-     {{"CopyFileA", ERROR_DISK_FULL}},
-     ERROR_DISK_FULL,
-     {{kInstalled, kOld}}},
-    {"LeftoverBackupBesideAWholeConfigurationGoes",
-     {{kInstalled, kOld}, {kBackup, With(kLeftover, FILE_ATTRIBUTE_READONLY)}},
-     {},
-     ERROR_SUCCESS,
-     {{kInstalled, kDelivered}}},
+    {.name = "LeftoverWorkFileOverwritten", .before = {{kInstalled, kOld}, {kWork, kLeftover}}},
+    {.name = "ReadOnlyLeftoverWorkFileOverwritten",
+     .before = {{kInstalled, kOld}, {kWork, With(kLeftover, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}}},
+    {.name = "LeftoverWorkFileNotInstalledWhenTheCopyFails",
+     .before = {{kInstalled, kOld}, {kWork, kLeftover}},
+     .failing = {{"CopyFileA", ERROR_DISK_FULL}},
+     .error = ERROR_DISK_FULL,
+     .after = kOldInPlace},
+    {.name = "LeftoverBackupBesideAWholeConfigurationGoes",
+     .before = {{kInstalled, kOld}, {kBackup, With(kLeftover, FILE_ATTRIBUTE_READONLY)}}},
     // Where the configuration is missing, a backup may be the only copy of it:
     // it goes only once a whole configuration is in place.
-    {"BackupKeptWhileTheOnlyCopy",
-     {{kBackup, kOld}},
-     {{"CopyFileA", ERROR_DISK_FULL}},
-     ERROR_DISK_FULL,
-     {{kBackup, kOld}}},
-    {"BackupGoesOnceInstalled", {{kBackup, kOld}}, {}, ERROR_SUCCESS, {{kInstalled, kDelivered}}},
+    {.name = "BackupKeptWhileTheOnlyCopy",
+     .before = {{kBackup, kOld}},
+     .failing = {{"CopyFileA", ERROR_DISK_FULL}},
+     .error = ERROR_DISK_FULL,
+     .after = {{kBackup, kOld}}},
+    {.name = "BackupGoesOnceInstalled", .before = {{kBackup, kOld}}},
     // A read-only configuration is refused without a copy, and a leftover
     // work file still does not outlive the call.
-    {"ReadOnlyWithLeftoverWorkFile",
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}},
-     {},
-     ERROR_FILE_READ_ONLY,
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
-    {"FolderWhereTheConfigurationBelongs",
-     {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}},
-     {},
-     ERROR_ACCESS_DENIED,
-     {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}}},
+    {.name = "ReadOnlyWithLeftoverWorkFile",
+     .before = {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}, {kWork, kLeftover}},
+     .error = ERROR_FILE_READ_ONLY,
+     .after = {{kInstalled, With(kOld, FILE_ATTRIBUTE_READONLY)}}},
+    {.name = "FolderWhereTheConfigurationBelongs",
+     .before = {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}},
+     .error = ERROR_ACCESS_DENIED,
+     .after = {{kInstalled, With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY)}}},
 };
 
 class Install : public testing::TestWithParam<InstallCase> {
@@ -270,9 +262,9 @@ TEST(InstallCalls, ReadOnlyMakesNoCopyAndNoReplacement) {
 struct SettleCase {
   const char* name;
   Files before;
-  std::map<std::string, DWORD> failing;
-  Settled::Outcome outcome;
-  const char* path;  // named by the outcome; empty when clear
+  std::map<std::string, DWORD> failing = {};
+  Settled::Outcome outcome = Settled::Clear;
+  const char* path = "";  // named by the outcome; empty when clear
   Files after;
   friend void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -280,62 +272,45 @@ struct SettleCase {
 const FakeFile kFolder = With(FakeFile{}, FILE_ATTRIBUTE_DIRECTORY);
 
 const SettleCase kSettleCases[] = {
-    {"NothingOfOurs", {{kInstalled, kOld}}, {}, Settled::Clear, "", {{kInstalled, kOld}}},
-    {"NothingAtAll", {}, {}, Settled::Clear, "", {}},
+    {.name = "NothingOfOurs", .before = kOldInPlace, .after = kOldInPlace},
+    {.name = "NothingAtAll", .before = {}, .after = {}},
     // Killed between the two renames of the replacement.
-    {"OldMovedAsideNewBesideIt", {{kBackup, kOld}, {kWork, kDelivered}}, {}, Settled::Clear, "", {{kInstalled, kOld}}},
-    {"LoneBackup",
-     {{kBackup, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
-     {},
-     Settled::Clear,
-     "",
-     {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}}},
+    {.name = "OldMovedAsideNewBesideIt", .before = {{kBackup, kOld}, {kWork, kDelivered}}, .after = kOldInPlace},
+    {.name = "LoneBackup",
+     .before = {{kBackup, With(kOld, FILE_ATTRIBUTE_HIDDEN)}},
+     .after = {{kInstalled, With(kOld, FILE_ATTRIBUTE_HIDDEN)}}},
     // Killed once the new one was in place, or before the replacement.
-    {"BackupBesideTheNewOne",
-     {{kInstalled, kDelivered}, {kBackup, kOld}},
-     {},
-     Settled::Clear,
-     "",
-     {{kInstalled, kDelivered}}},
-    {"ReadOnlyBackupBesideTheNewOne",
-     {{kInstalled, kDelivered}, {kBackup, With(kOld, FILE_ATTRIBUTE_READONLY)}},
-     {},
-     Settled::Clear,
-     "",
-     {{kInstalled, kDelivered}}},
-    {"WorkFileBesideTheOldOne",
-     {{kInstalled, kOld}, {kWork, kDelivered}},
-     {},
-     Settled::Clear,
-     "",
-     {{kInstalled, kOld}}},
-    {"LoneWorkFile", {{kWork, With(kDelivered, FILE_ATTRIBUTE_READONLY)}}, {}, Settled::Clear, "", {}},
+    {.name = "BackupBesideTheNewOne",
+     .before = {{kInstalled, kDelivered}, {kBackup, kOld}},
+     .after = kDeliveredInPlace},
+    {.name = "ReadOnlyBackupBesideTheNewOne",
+     .before = {{kInstalled, kDelivered}, {kBackup, With(kOld, FILE_ATTRIBUTE_READONLY)}},
+     .after = kDeliveredInPlace},
+    {.name = "WorkFileBesideTheOldOne", .before = {{kInstalled, kOld}, {kWork, kDelivered}}, .after = kOldInPlace},
+    {.name = "LoneWorkFile", .before = {{kWork, With(kDelivered, FILE_ATTRIBUTE_READONLY)}}, .after = {}},
     // The backup is the one copy and cannot go back: it stays, and says so.
-    {"BackupThatCannotGoBack",
-     {{kBackup, kOld}, {kWork, kDelivered}},
-     {{"MoveFileExA", ERROR_ACCESS_DENIED}},
-     Settled::BackupKept,
-     kBackup,
-     {{kBackup, kOld}}},
+    {.name = "BackupThatCannotGoBack",
+     .before = {{kBackup, kOld}, {kWork, kDelivered}},
+     .failing = {{"MoveFileExA", ERROR_ACCESS_DENIED}},
+     .outcome = Settled::BackupKept,
+     .path = kBackup,
+     .after = {{kBackup, kOld}}},
     // A folder under any of the three names is never moved, whatever else is there.
-    {"FolderUnderTheConfigurationsName",
-     {{kInstalled, kFolder}, {kBackup, kOld}},
-     {},
-     Settled::FolderInTheWay,
-     kInstalled,
-     {{kInstalled, kFolder}, {kBackup, kOld}}},
-    {"FolderUnderTheWorkName",
-     {{kInstalled, kOld}, {kWork, kFolder}},
-     {},
-     Settled::FolderInTheWay,
-     kWork,
-     {{kInstalled, kOld}, {kWork, kFolder}}},
-    {"FolderUnderTheBackupName",
-     {{kInstalled, kOld}, {kBackup, kFolder}},
-     {},
-     Settled::FolderInTheWay,
-     kBackup,
-     {{kInstalled, kOld}, {kBackup, kFolder}}},
+    {.name = "FolderUnderTheConfigurationsName",
+     .before = {{kInstalled, kFolder}, {kBackup, kOld}},
+     .outcome = Settled::FolderInTheWay,
+     .path = kInstalled,
+     .after = {{kInstalled, kFolder}, {kBackup, kOld}}},
+    {.name = "FolderUnderTheWorkName",
+     .before = {{kInstalled, kOld}, {kWork, kFolder}},
+     .outcome = Settled::FolderInTheWay,
+     .path = kWork,
+     .after = {{kInstalled, kOld}, {kWork, kFolder}}},
+    {.name = "FolderUnderTheBackupName",
+     .before = {{kInstalled, kOld}, {kBackup, kFolder}},
+     .outcome = Settled::FolderInTheWay,
+     .path = kBackup,
+     .after = {{kInstalled, kOld}, {kBackup, kFolder}}},
 };
 
 class Settle : public testing::TestWithParam<SettleCase> {

@@ -1,6 +1,8 @@
 // A run killed after each of its changes to the files in turn, as a crash or
 // a power cut stops it, then a whole second run: with a delivery, without
-// one, and with an older one. At every stop the configuration is the old or
+// one, and with an older one. A delivery with marks passes them to the
+// staging copy until the run clears them: killed in between, the run leaves
+// C:\data.ini marked. At every stop the configuration is the old or
 // the new one whole, or the old one whole under the backup name; after the
 // second run the newest configuration that was ever whole is in place, whole,
 // with nothing beside it.
@@ -22,18 +24,34 @@ const char* const kBackup = Path::Backup;
 std::string Describe(const Files& files) {
   std::string text;
   for (const auto& [path, file] : files) {
-    text += "  " + path + ": " +
-            (VersionOf(file) >= 0 ? "version " + std::to_string(VersionOf(file)) : "cut or mixed") + "\n";
+    const int version = VersionOf({file.bytes});
+    text += "  " + path + ": " + (version >= 0 ? "version " + std::to_string(version) : "cut or mixed") +
+            (file.attributes != FILE_ATTRIBUTE_NORMAL ? ", marks " + std::to_string(file.attributes) : "") + "\n";
   }
   return text;
 }
 
 struct Start {
   const char* name;
-  int installed;  // 0: no configuration installed yet
+  int installed;                                // 0: no configuration installed yet
+  DWORD deliveryMarks = FILE_ATTRIBUTE_NORMAL;  // of every delivery, the second run's too
+  friend void PrintTo(const Start& start, std::ostream* os) { *os << start.name; }
 };
 
-const Start kStarts[] = {{"WithAnInstalledConfiguration", 3}, {"WithNothingInstalled", 0}};
+const Start kStarts[] = {
+    {.name = "WithAnInstalledConfiguration", .installed = 3},
+    {.name = "WithNothingInstalled", .installed = 0},
+    {.name = "WithAReadOnlyDelivery", .installed = 3, .deliveryMarks = FILE_ATTRIBUTE_READONLY},
+    {.name = "WithAHiddenReadOnlyDelivery",
+     .installed = 0,
+     .deliveryMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+};
+
+FakeFile Delivered(const Start& start, int version) {
+  FakeFile file = Configuration(version);
+  file.attributes = start.deliveryMarks;
+  return file;
+}
 
 struct SecondRun {
   const char* name;
@@ -46,7 +64,7 @@ class KilledRun : public testing::TestWithParam<Start> {};
 
 TEST_P(KilledRun, LeavesAWholeConfigurationAndTheNextRunPutsItRight) {
   const Start& start = GetParam();
-  Files before = {{kDelivery, Configuration(4)}};
+  Files before = {{kDelivery, Delivered(start, 4)}};
   if (start.installed != 0) before[kInstalled] = Configuration(start.installed);
 
   // The whole run once, to know its changes.
@@ -82,14 +100,14 @@ TEST_P(KilledRun, LeavesAWholeConfigurationAndTheNextRunPutsItRight) {
       SCOPED_TRACE(std::string("then a whole run with ") + second.name);
       Files files = atStop;
       files.erase(kDelivery);
-      if (second.delivered != 0) files[kDelivery] = Configuration(second.delivered);
+      if (second.delivered != 0) files[kDelivery] = Delivered(start, second.delivered);
       ArrangeWorkstation(files);
       ASSERT_FALSE(RunOnce("SILENT"));
       ++secondRuns;
       EXPECT_TRUE(Fake().boxes.empty()) << Fake().boxes.front().text;
 
       Files expected;
-      if (second.delivered != 0) expected[kDelivery] = Configuration(second.delivered);
+      if (second.delivered != 0) expected[kDelivery] = Delivered(start, second.delivered);
       const int newest = std::max(whole, second.delivered);
       if (newest != 0) expected[kInstalled] = Configuration(newest);
       EXPECT_EQ(Fake().files, expected) << "at the stop:\n" << Describe(atStop) << "after:\n" << Describe(Fake().files);

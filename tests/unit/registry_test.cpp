@@ -135,7 +135,7 @@ struct FailureCase {
   const char* name;
   DWORD type;
   std::string data;
-  bool readFails;
+  bool readFails = false;  // the read after a successful size query fails
   std::string message;
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -146,13 +146,17 @@ const std::string kReadMessage = "Echec \xE0 l'obtention des donn\xE9"
                                  "es pour 'Firewall.exe'";
 
 const FailureCase kFailures[] = {
-    {"Dword", REG_DWORD, std::string("\x05\0\0\0", 4), false, kTypeMessage},
-    {"MultiString", REG_MULTI_SZ, std::string("a\0b\0\0", 5), false, kTypeMessage},
-    {"Binary", REG_BINARY, std::string("\x01", 1), false, kTypeMessage},
-    {"NoType", REG_NONE, std::string("x\0", 2), false, kTypeMessage},
-    {"ReadFailsForAString", REG_SZ, kToolLine, true, kReadMessage},
+    {.name = "Dword", .type = REG_DWORD, .data = std::string("\x05\0\0\0", 4), .message = kTypeMessage},
+    {.name = "MultiString", .type = REG_MULTI_SZ, .data = std::string("a\0b\0\0", 5), .message = kTypeMessage},
+    {.name = "Binary", .type = REG_BINARY, .data = std::string("\x01", 1), .message = kTypeMessage},
+    {.name = "NoType", .type = REG_NONE, .data = std::string("x\0", 2), .message = kTypeMessage},
+    {.name = "ReadFailsForAString", .type = REG_SZ, .data = kToolLine, .readFails = true, .message = kReadMessage},
     // The read comes before the type test: its failure is what is reported.
-    {"ReadFailsForADword", REG_DWORD, std::string("\x05\0\0\0", 4), true, kReadMessage},
+    {.name = "ReadFailsForADword",
+     .type = REG_DWORD,
+     .data = std::string("\x05\0\0\0", 4),
+     .readFails = true,
+     .message = kReadMessage},
 };
 
 std::string FailureName(const testing::TestParamInfo<FailureCase>& info) { return info.param.name; }

@@ -75,18 +75,19 @@ const Log kGuardedThenBox = {"guard taken", "guard let go", "box shown"};
 const Log kToolRun = {"guard taken", "guard let go", "tool started", "tool ended"};
 const Log kToolRunThenBox = {"guard taken", "guard let go", "tool started", "tool ended", "box shown"};
 
+// What a run leaves; by default that of a run that found nothing to do.
 struct Outcome {
-  Files files;
-  Lines registryChanges;
-  Lines boxes;
-  std::string started;  // "command line in folder", or empty when nothing was started
-  Log log;
+  Files files = kReady;
+  Lines registryChanges = {};
+  Lines boxes = {};
+  std::string started = "";  // "command line in folder", or empty when nothing was started
+  Log log = kGuarded;
 };
 
-const Outcome kUntouched = {kReady, {}, {}, "", {}};
-const Outcome kUpToDate = {kReady, {}, {}, "", kGuarded};
-const Outcome kUpdatedQuietly = {kUpdated, {}, {}, kStarted, kToolRun};
-const Outcome kUpdatedWithNotice = {kUpdated, {}, {kFinished}, kStarted, kToolRunThenBox};
+const Outcome kUntouched = {.log = {}};
+const Outcome kUpdatedQuietly = {.files = kUpdated, .started = kStarted, .log = kToolRun};
+const Outcome kUpdatedWithNotice = {
+    .files = kUpdated, .boxes = {kFinished}, .started = kStarted, .log = kToolRunThenBox};
 
 // Another run, which holds the guard, has staged its delivery.
 const FakeFile kOtherRunsStaging = Configuration(7);
@@ -95,241 +96,278 @@ Files WithOtherRunsStaging(Files files) {
   files[Path::Staging] = kOtherRunsStaging;
   return files;
 }
-const Outcome kOtherRunLeftAlone = {WithOtherRunsStaging(kReady), {}, {}, "", {}};
+const Outcome kOtherRunLeftAlone = {.files = WithOtherRunsStaging(kReady), .log = {}};
 
 struct RunRow {
   const char* name;
-  const char* tail;
-  void (*differs)();  // from the ready workstation
+  const char* tail = "";
+  void (*differs)() = [] {};  // from the ready workstation
   Outcome outcome;
   friend void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 };
 
-const RunRow kRows[] = {
-    // Not a ZEMO platform: nothing is touched or shown, in either mode.
-    {"NotZemo", "", [] { Platform("OTHER"); }, kUntouched},
-    {"NotZemoQuiet", "SILENT", [] { Platform("OTHER"); }, kUntouched},
-    {"ZemoInLowerCase", "", [] { Platform("zemo"); }, kUntouched},
-    {"ZemoWithTrailingBlank", "", [] { Platform("ZEMO "); }, kUntouched},
-    {"PlatformMissing", "", [] { Fake().keys.erase(Path::PlatformKey); }, {kReady, {Path::PlatformKey}, {}, "", {}}},
-    // Full access to the machine-wide key refused: no platform to go on with.
-    {"PlatformKeyOnlyReadable", "", [] { Fake().grantedAccess = kKeyRead; }, kUntouched},
-    {"PlatformOfWrongType",
-     "SILENT",
-     [] {
-       Fake().keys[Path::PlatformKey]["Platform"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
-     },
-     {kReady,
-      {},
-      {Failure("Type de donn\xE9"
-               "es incorrect pour 'Platform'")},
-      "",
-      {"box shown"}}},
+const RunRow kRows[] =
+    {
+        // Not a ZEMO platform: nothing is touched or shown, in either mode.
+        {.name = "NotZemo", .differs = [] { Platform("OTHER"); }, .outcome = kUntouched},
+        {.name = "NotZemoQuiet", .tail = "SILENT", .differs = [] { Platform("OTHER"); }, .outcome = kUntouched},
+        {.name = "ZemoInLowerCase", .differs = [] { Platform("zemo"); }, .outcome = kUntouched},
+        {.name = "ZemoWithTrailingBlank", .differs = [] { Platform("ZEMO "); }, .outcome = kUntouched},
+        {.name = "PlatformMissing",
+         .differs = [] { Fake().keys.erase(Path::PlatformKey); },
+         .outcome = {.registryChanges = {Path::PlatformKey}, .log = {}}},
+        // Full access to the machine-wide key refused: no platform to go on with.
+        {.name = "PlatformKeyOnlyReadable", .differs = [] { Fake().grantedAccess = kKeyRead; }, .outcome = kUntouched},
+        {.name = "PlatformOfWrongType",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Fake().keys[Path::PlatformKey]["Platform"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
+             },
+         .outcome = {.boxes = {Failure("Type de donn\xE9"
+                                       "es incorrect pour 'Platform'")},
+                     .log = {"box shown"}}},
 
-    // The tool not registered: the staging file made and removed, the guard
-    // let go before the notice.
-    {"ToolNotRegistered",
-     "",
-     [] { Fake().keys.erase(Path::RunKey); },
-     {kReady, {Path::RunKey}, {kNotRegistered}, "", kGuardedThenBox}},
-    {"ToolNotRegisteredQuiet",
-     "silent",
-     [] { Fake().keys.erase(Path::RunKey); },
-     {kReady, {Path::RunKey}, {}, "", kGuarded}},
-    {"ToolCommandLineEmpty", "", [] { Registered(""); }, {kReady, {}, {kNotRegistered}, "", kGuardedThenBox}},
-    {"ToolNotRegisteredNothingDelivered",
-     "",
-     [] {
-       Fake().keys.erase(Path::RunKey);
-       Remove(Path::Delivery);
-     },
-     {{{Path::Installed, Configuration(1)}}, {Path::RunKey}, {kNotRegistered}, "", kGuardedThenBox}},
-    // The staging file stays where a failure of the class library's family
-    // ends the run.
-    {"ToolOfWrongType",
-     "SILENT",
-     [] {
-       Fake().keys[Path::RunKey]["Firewall.exe"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
-     },
-     {{{Path::Delivery, Configuration(2)}, {Path::Staging, Configuration(2)}, {Path::Installed, Configuration(1)}},
-      {},
-      {Failure("Type de donn\xE9"
-               "es incorrect pour 'Firewall.exe'")},
-      "",
-      kGuardedThenBox}},
+        // The tool not registered: the staging file made and removed, the guard
+        // let go before the notice.
+        {.name = "ToolNotRegistered",
+         .differs = [] { Fake().keys.erase(Path::RunKey); },
+         .outcome = {.registryChanges = {Path::RunKey}, .boxes = {kNotRegistered}, .log = kGuardedThenBox}},
+        {.name = "ToolNotRegisteredQuiet",
+         .tail = "silent",
+         .differs = [] { Fake().keys.erase(Path::RunKey); },
+         .outcome = {.registryChanges = {Path::RunKey}}},
+        {.name = "ToolCommandLineEmpty",
+         .differs = [] { Registered(""); },
+         .outcome = {.boxes = {kNotRegistered}, .log = kGuardedThenBox}},
+        {.name = "ToolNotRegisteredNothingDelivered",
+         .differs =
+             [] {
+               Fake().keys.erase(Path::RunKey);
+               Remove(Path::Delivery);
+             },
+         .outcome = {.files = {{Path::Installed, Configuration(1)}},
+                     .registryChanges = {Path::RunKey},
+                     .boxes = {kNotRegistered},
+                     .log = kGuardedThenBox}},
+        // The staging file stays where a failure of the class library's family
+        // ends the run.
+        {.name = "ToolOfWrongType",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Fake().keys[Path::RunKey]["Firewall.exe"] = {REG_DWORD, std::string("\x05\0\0\0", 4)};
+             },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {Path::Staging, Configuration(2)},
+                               {Path::Installed, Configuration(1)}},
+                     .boxes = {Failure("Type de donn\xE9"
+                                       "es incorrect pour 'Firewall.exe'")},
+                     .log = kGuardedThenBox}},
 
-    // Up to date: nothing installed or started, nothing shown.
-    {"EqualVersions",
-     "",
-     [] { Put(Path::Delivery, Configuration(1)); },
-     {{{Path::Delivery, Configuration(1)}, {Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
-    {"OlderDelivery",
-     "",
-     [] { Put(Path::Delivery, Stamped("-5")); },
-     {{{Path::Delivery, Stamped("-5")}, {Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
+        // Up to date: nothing installed or started, nothing shown.
+        {.name = "EqualVersions",
+         .differs = [] { Put(Path::Delivery, Configuration(1)); },
+         .outcome = {.files = {{Path::Delivery, Configuration(1)}, {Path::Installed, Configuration(1)}}}},
+        {.name = "OlderDelivery",
+         .differs = [] { Put(Path::Delivery, Stamped("-5")); },
+         .outcome = {.files = {{Path::Delivery, Stamped("-5")}, {Path::Installed, Configuration(1)}}}},
 
-    // Updated: the tool started in its folder and awaited, then the notice.
-    {"Updated", "", [] {}, kUpdatedWithNotice},
-    {"UpdatedQuiet", "SILENT", [] {}, kUpdatedQuietly},
-    {"UpdatedQuietMixedCase", "SiLeNt", [] {}, kUpdatedQuietly},
-    {"TrailingBlankIsNotQuiet", "SILENT ", [] {}, kUpdatedWithNotice},
-    {"NothingInstalledYet", "SILENT", [] { Remove(Path::Installed); }, kUpdatedQuietly},
-    {"NegativeInstalledAgainstNoStamp",
-     "SILENT",
-     [] {
-       Put(Path::Installed, Stamped("-1"));
-       Put(Path::Delivery, {"[RULES]\r\nallow=any\r\n"});
-     },
-     {{{Path::Delivery, {"[RULES]\r\nallow=any\r\n"}}, {Path::Installed, {"[RULES]\r\nallow=any\r\n"}}},
-      {},
-      {},
-      kStarted,
-      kToolRun}},
-    // A read-only delivery copies read-only; the staging file is still removed.
-    {"ReadOnlyDelivery",
-     "SILENT",
-     [] { Put(Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)); },
-     {{{Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)}, {Path::Installed, Configuration(2)}},
-      {},
-      {},
-      kStarted,
-      kToolRun}},
-    // Only the first character of the command line names the drive, or the
-    // one after the quotation mark.
-    {"OnlyTheFirstCharacterNamesTheDrive",
-     "SILENT",
-     [] {
-       Registered("E:\\Other\\Firewall.exe -q");
-       Remove(Path::Installed);
-       Put("E:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
-     },
-     {{{Path::Delivery, Configuration(2)}, {"E:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
-      {},
-      {},
-      "E:\\Other\\Firewall.exe -q in E:\\APP\\FIREWALL\\",
-      kToolRun}},
-    {"QuotedCommandLineTakesTheLetterAfterTheMark",
-     "SILENT",
-     [] {
-       Registered("\"D:\\APP\\FIREWALL\\Firewall.exe\" -q");
-       Remove(Path::Installed);
-       Put("D:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
-     },
-     {{{Path::Delivery, Configuration(2)}, {"D:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
-      {},
-      {},
-      "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q in D:\\APP\\FIREWALL\\",
-      kToolRun}},
+        // Updated: the tool started in its folder and awaited, then the notice.
+        {.name = "Updated", .outcome = kUpdatedWithNotice},
+        {.name = "UpdatedQuiet", .tail = "SILENT", .outcome = kUpdatedQuietly},
+        {.name = "UpdatedQuietMixedCase", .tail = "SiLeNt", .outcome = kUpdatedQuietly},
+        {.name = "TrailingBlankIsNotQuiet", .tail = "SILENT ", .outcome = kUpdatedWithNotice},
+        {.name = "NothingInstalledYet",
+         .tail = "SILENT",
+         .differs = [] { Remove(Path::Installed); },
+         .outcome = kUpdatedQuietly},
+        {.name = "NegativeInstalledAgainstNoStamp",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Put(Path::Installed, Stamped("-1"));
+               Put(Path::Delivery, {"[RULES]\r\nallow=any\r\n"});
+             },
+         .outcome = {.files = {{Path::Delivery, {"[RULES]\r\nallow=any\r\n"}},
+                               {Path::Installed, {"[RULES]\r\nallow=any\r\n"}}},
+                     .started = kStarted,
+                     .log = kToolRun}},
+        // A read-only delivery copies read-only; the staging file is still removed.
+        {.name = "ReadOnlyDelivery",
+         .tail = "SILENT",
+         .differs = [] { Put(Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)); },
+         .outcome = {.files = {{Path::Delivery, Marked(Configuration(2), FILE_ATTRIBUTE_READONLY)},
+                               {Path::Installed, Configuration(2)}},
+                     .started = kStarted,
+                     .log = kToolRun}},
+        // Only the first character of the command line names the drive, or the
+        // one after the quotation mark.
+        {.name = "OnlyTheFirstCharacterNamesTheDrive",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Registered("E:\\Other\\Firewall.exe -q");
+               Remove(Path::Installed);
+               Put("E:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
+             },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {"E:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
+                     .started = "E:\\Other\\Firewall.exe -q in E:\\APP\\FIREWALL\\",
+                     .log = kToolRun}},
+        {.name = "QuotedCommandLineTakesTheLetterAfterTheMark",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Registered("\"D:\\APP\\FIREWALL\\Firewall.exe\" -q");
+               Remove(Path::Installed);
+               Put("D:\\APP\\FIREWALL\\instfire.ini", Configuration(1));
+             },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {"D:\\APP\\FIREWALL\\instfire.ini", Configuration(2)}},
+                     .started = "\"D:\\APP\\FIREWALL\\Firewall.exe\" -q in D:\\APP\\FIREWALL\\",
+                     .log = kToolRun}},
 
-    // Nothing delivered this run: what sits at the staging path is removed,
-    // never installed.
-    {"StaleStagingFileWithoutDelivery",
-     "",
-     [] {
-       Remove(Path::Delivery);
-       Put(Path::Staging, Configuration(9));
-     },
-     {{{Path::Installed, Configuration(1)}}, {}, {}, "", kGuarded}},
-    // A delivery that is there and cannot be staged is a failure, in quiet
-    // mode too, with Windows' reason; what the copy left is removed, never
-    // installed.
-    {"HiddenStagingFileRefusesTheCopy",
-     "",
-     [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
-      {},
-      {Failure(kStagingFailed + ": Access is denied.")},
-      "",
-      kGuardedThenBox}},
-    {"FullDriveCutsTheStagingCopy",
-     "SILENT",
-     [] { Fake().failing["CopyFileA"] = ERROR_DISK_FULL; },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
-      {},
-      {Failure(kStagingFailed + ": There is not enough space on the disk.")},
-      "",
-      kGuardedThenBox}},
-    {"DeliveryHeldOpenByItsWriter",
-     "SILENT",
-     [] { Fake().failing["CopyFileA"] = ERROR_SHARING_VIOLATION; },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
-      {},
-      {Failure(kStagingFailed + ": The process cannot access the file because it is being used by another process.")},
-      "",
-      kGuardedThenBox}},
+        // Nothing delivered this run: what sits at the staging path is removed,
+        // never installed.
+        {.name = "StaleStagingFileWithoutDelivery",
+         .differs =
+             [] {
+               Remove(Path::Delivery);
+               Put(Path::Staging, Configuration(9));
+             },
+         .outcome = {.files = {{Path::Installed, Configuration(1)}}}},
+        // A delivery whose very folder is not there (a current directory
+        // removed, a share gone) is nothing delivered too.
+        {.name = "DeliveryFolderNotThere",
+         .differs =
+             [] {
+               Remove(Path::Delivery);
+               Fake().foldersGone = {"."};
+             },
+         .outcome = {.files = {{Path::Installed, Configuration(1)}}}},
+        // C:\data.ini belongs to the run: a leftover with marks, a killed run's
+        // or a stranger's, is cleared, replaced and removed.
+        {.name = "HiddenStagingFileLeftOver",
+         .differs = [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_HIDDEN)); },
+         .outcome = kUpdatedWithNotice},
+        {.name = "ReadOnlyHiddenStagingFileLeftOver",
+         .tail = "SILENT",
+         .differs =
+             [] { Put(Path::Staging, Marked(Configuration(9), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)); },
+         .outcome = kUpdatedQuietly},
+        // A delivery that is there and cannot be staged is a failure, in quiet
+        // mode too, with Windows' reason; nothing is installed.
+        {.name = "FolderAtTheStagingPath",
+         .tail = "SILENT",
+         .differs = [] { Put(Path::Staging, kFolder); },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {Path::Staging, kFolder},
+                               {Path::Installed, Configuration(1)}},
+                     .boxes = {Failure(kStagingFailed + ": Access is denied.")},
+                     .log = kGuardedThenBox}},
+        {.name = "FullDriveCutsTheStagingCopy",
+         .tail = "SILENT",
+         .differs = [] { Fake().failing["CopyFileA"] = ERROR_DISK_FULL; },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+                     .boxes = {Failure(kStagingFailed + ": There is not enough space on the disk.")},
+                     .log = kGuardedThenBox}},
+        {.name = "DeliveryHeldOpenByItsWriter",
+         .tail = "SILENT",
+         .differs = [] { Fake().failing["CopyFileA"] = ERROR_SHARING_VIOLATION; },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(1)}},
+                     .boxes = {Failure(
+                         kStagingFailed +
+                         ": The process cannot access the file because it is being used by another process.")},
+                     .log = kGuardedThenBox}},
 
-    // A failed install or start is reported, never announced as finished.
-    {"ReadOnlyConfigurationIsNotReplaced",
-     "SILENT",
-     [] { Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)); },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
-      {},
-      {Failure(kInstallFailed + kReadOnly)},
-      kStarted,
-      kToolRunThenBox}},
-    {"StartFails",
-     "",
-     [] { Fake().startFails = true; },
-     {kUpdated, {}, {Failure(kStartFailed + kNoProgram)}, kStarted, kGuardedThenBox}},
-    {"InstallAndStartFail",
-     "",
-     [] {
-       Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY));
-       Fake().startFails = true;
-     },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
-      {},
-      {Failure(kInstallFailed + kReadOnly + "\r\n" + kStartFailed + kNoProgram)},
-      kStarted,
-      kGuardedThenBox}},
+        // A failed install or start is reported, never announced as finished.
+        {.name = "ReadOnlyConfigurationIsNotReplaced",
+         .tail = "SILENT",
+         .differs = [] { Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)); },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
+                     .boxes = {Failure(kInstallFailed + kReadOnly)},
+                     .started = kStarted,
+                     .log = kToolRunThenBox}},
+        {.name = "StartFails",
+         .differs = [] { Fake().startFails = true; },
+         .outcome = {.files = kUpdated,
+                     .boxes = {Failure(kStartFailed + kNoProgram)},
+                     .started = kStarted,
+                     .log = kGuardedThenBox}},
+        {.name = "InstallAndStartFail",
+         .differs =
+             [] {
+               Put(Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY));
+               Fake().startFails = true;
+             },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)},
+                               {Path::Installed, Marked(Configuration(1), FILE_ATTRIBUTE_READONLY)}},
+                     .boxes = {Failure(kInstallFailed + kReadOnly + "\r\n" + kStartFailed + kNoProgram)},
+                     .started = kStarted,
+                     .log = kGuardedThenBox}},
 
-    // What a killed run left: put right first, or reported with nothing
-    // compared, installed or started.
-    {"LoneBackupIsPutBackFirst",
-     "SILENT",
-     [] {
-       Remove(Path::Installed);
-       Put(Path::Backup, Configuration(3));
-     },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(3)}}, {}, {}, "", kGuarded}},
-    {"FolderWhereTheConfigurationBelongs",
-     "SILENT",
-     [] { Put(Path::Installed, kFolder); },
-     {{{Path::Delivery, Configuration(2)}, {Path::Installed, kFolder}},
-      {},
-      {Failure(kInstallFailed + "\r\nA folder is in the way: C:\\APP\\FIREWALL\\instfire.ini.")},
-      "",
-      kGuardedThenBox}},
-    {"BackupThatCannotBePutBack",
-     "SILENT",
-     [] {
-       Remove(Path::Delivery);
-       Remove(Path::Installed);
-       Put(Path::Backup, Configuration(1));
-       Fake().failing["MoveFileExA"] = ERROR_ACCESS_DENIED;
-     },
-     {{{Path::Backup, Configuration(1)}},
-      {},
-      {Failure(kInstallFailed + "\r\nThe previous configuration could not be put back in place; its only copy is "
-                                "C:\\APP\\FIREWALL\\instfire.bak: Access is denied.")},
-      "",
-      kGuardedThenBox}},
+        // What a killed run left: put right first, or reported with nothing
+        // compared, installed or started.
+        {.name = "LoneBackupIsPutBackFirst",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Remove(Path::Installed);
+               Put(Path::Backup, Configuration(3));
+             },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)}, {Path::Installed, Configuration(3)}}}},
+        {.name = "FolderWhereTheConfigurationBelongs",
+         .tail = "SILENT",
+         .differs = [] { Put(Path::Installed, kFolder); },
+         .outcome = {.files = {{Path::Delivery, Configuration(2)}, {Path::Installed, kFolder}},
+                     .boxes = {Failure(kInstallFailed +
+                                       "\r\nA folder is in the way: C:\\APP\\FIREWALL\\instfire.ini.")},
+                     .log = kGuardedThenBox}},
+        {.name = "BackupThatCannotBePutBack",
+         .tail = "SILENT",
+         .differs =
+             [] {
+               Remove(Path::Delivery);
+               Remove(Path::Installed);
+               Put(Path::Backup, Configuration(1));
+               Fake().failing["MoveFileExA"] = ERROR_ACCESS_DENIED;
+             },
+         .outcome = {.files = {{Path::Backup, Configuration(1)}},
+                     .boxes = {Failure(
+                         kInstallFailed +
+                         "\r\nThe previous configuration could not be put back in place; its only copy is "
+                         "C:\\APP\\FIREWALL\\instfire.bak: Access is denied.")},
+                     .log = kGuardedThenBox}},
 
-    // The guard: kept by another run past the limit, or failed, the run ends
-    // silently, touching nothing, least of all the staging file, which is the
-    // other run's; abandoned by a killed run, it is taken.
-    {"GuardKeptByAnotherRun", "", [] { AnotherRunStages(), Fake().guardWait = WAIT_TIMEOUT; }, kOtherRunLeftAlone},
-    {"GuardKeptToolNotRegistered", "",
-     [] {
-       AnotherRunStages();
-       Fake().guardWait = WAIT_TIMEOUT;
-       Fake().keys.erase(Path::RunKey);
-     },
-     kOtherRunLeftAlone},
-    {"GuardWaitFailed", "", [] { AnotherRunStages(), Fake().guardWait = WAIT_FAILED; }, kOtherRunLeftAlone},
-    {"GuardAbandonedByAKilledRun", "SILENT", [] { Fake().guardWait = WAIT_ABANDONED; }, kUpdatedQuietly},
-    {"GuardDescriptorNotMade", "", [] { AnotherRunStages(), Fake().descriptorFails = true; }, kOtherRunLeftAlone},
-    {"GuardRefused", "", [] { AnotherRunStages(), Fake().guardRefused = true; }, kOtherRunLeftAlone},
+        // The guard: kept by another run past the limit, or failed, the run ends
+        // silently, touching nothing, least of all the staging file, which is the
+        // other run's; abandoned by a killed run, it is taken.
+        {.name = "GuardKeptByAnotherRun",
+         .differs = [] { AnotherRunStages(), Fake().guardWait = WAIT_TIMEOUT; },
+         .outcome = kOtherRunLeftAlone},
+        {.name = "GuardKeptToolNotRegistered",
+         .differs =
+             [] {
+               AnotherRunStages();
+               Fake().guardWait = WAIT_TIMEOUT;
+               Fake().keys.erase(Path::RunKey);
+             },
+         .outcome = kOtherRunLeftAlone},
+        {.name = "GuardWaitFailed",
+         .differs = [] { AnotherRunStages(), Fake().guardWait = WAIT_FAILED; },
+         .outcome = kOtherRunLeftAlone},
+        {.name = "GuardAbandonedByAKilledRun",
+         .tail = "SILENT",
+         .differs = [] { Fake().guardWait = WAIT_ABANDONED; },
+         .outcome = kUpdatedQuietly},
+        {.name = "GuardDescriptorNotMade",
+         .differs = [] { AnotherRunStages(), Fake().descriptorFails = true; },
+         .outcome = kOtherRunLeftAlone},
+        {.name = "GuardRefused",
+         .differs = [] { AnotherRunStages(), Fake().guardRefused = true; },
+         .outcome = kOtherRunLeftAlone},
 };
 
 class Run : public testing::TestWithParam<RunRow> {};

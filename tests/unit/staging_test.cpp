@@ -22,44 +22,42 @@ struct FileCase {
   const char* name;
   Files before;
   std::function<DWORD()> operation;  // Windows' error, ERROR_SUCCESS when it went through
-  DWORD result;
+  DWORD result = ERROR_SUCCESS;
   Files after;
   friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const FileCase kFileOperations[] = {
-    {"CopyReplacesTheTarget",
-     {{".\\data.vor", kDelivered}, {"C:\\data.ini", kStale}},
-     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
-     ERROR_SUCCESS,
-     {{".\\data.vor", kDelivered}, {"C:\\data.ini", kDelivered}}},
-    {"CopyOfNothingIsRefused",
-     {{"C:\\data.ini", kStale}},
-     [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
-     ERROR_FILE_NOT_FOUND,
-     {{"C:\\data.ini", kStale}}},
-    {"CopyTakesThePathsAsGiven",
-     {{" %TEMP%\\a b.vor ", kDelivered}},
-     [] { return CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\"").error; },
-     ERROR_SUCCESS,
-     {{" %TEMP%\\a b.vor ", kDelivered}, {"\"C:\\x.ini\"", kDelivered}}},
+    {.name = "CopyReplacesTheTarget",
+     .before = {{".\\data.vor", kDelivered}, {"C:\\data.ini", kStale}},
+     .operation = [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
+     .after = {{".\\data.vor", kDelivered}, {"C:\\data.ini", kDelivered}}},
+    {.name = "CopyOfNothingIsRefused",
+     .before = {{"C:\\data.ini", kStale}},
+     .operation = [] { return CopyReplacing(".\\data.vor", "C:\\data.ini").error; },
+     .result = ERROR_FILE_NOT_FOUND,
+     .after = {{"C:\\data.ini", kStale}}},
+    {.name = "CopyTakesThePathsAsGiven",
+     .before = {{" %TEMP%\\a b.vor ", kDelivered}},
+     .operation = [] { return CopyReplacing(" %TEMP%\\a b.vor ", "\"C:\\x.ini\"").error; },
+     .after = {{" %TEMP%\\a b.vor ", kDelivered}, {"\"C:\\x.ini\"", kDelivered}}},
     // A read-only delivery copies read-only; the reset lets the run delete it.
-    {"AttributesResetToNormal",
-     {{"C:\\data.ini", Marked(kDelivered, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
-     [] {
-       ResetAttributes("C:\\data.ini");
-       return DWORD{ERROR_SUCCESS};
-     },
-     ERROR_SUCCESS,
-     {{"C:\\data.ini", kDelivered}}},
-    {"StagingFileDeleted",
-     {{"C:\\data.ini", kDelivered}, {".\\data.vor", kDelivered}},
-     [] {
-       DeleteStagingFile("C:\\data.ini");
-       return DWORD{ERROR_SUCCESS};
-     },
-     ERROR_SUCCESS,
-     {{".\\data.vor", kDelivered}}},
+    {.name = "AttributesResetToNormal",
+     .before = {{"C:\\data.ini", Marked(kDelivered, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)}},
+     .operation =
+         [] {
+           ResetAttributes("C:\\data.ini");
+           return DWORD{ERROR_SUCCESS};
+         },
+     .after = {{"C:\\data.ini", kDelivered}}},
+    {.name = "StagingFileDeleted",
+     .before = {{"C:\\data.ini", kDelivered}, {".\\data.vor", kDelivered}},
+     .operation =
+         [] {
+           DeleteStagingFile("C:\\data.ini");
+           return DWORD{ERROR_SUCCESS};
+         },
+     .after = {{".\\data.vor", kDelivered}}},
 };
 
 class FileOperation : public testing::TestWithParam<FileCase> {};

@@ -31,7 +31,9 @@
 #                               returns 1, so `check || test_reason "why" ||
 #                               return` ends the case there
 #   test_attach TEXT            in a case: said after its reasons, should it
-#                               fail (the output it read, a log)
+#                               fail (the output it read)
+#   test_attach_file LABEL FILE in a case: LABEL and FILE's lines, as FILE
+#                               is when the case has ended, should it fail
 #   test_case_name              the case test_row runs, in a case
 #   test_wait_end PID SECONDS   waits until process PID (a child or not) has
 #                               ended, at most SECONDS; 1 if it still runs
@@ -100,13 +102,13 @@ test_expect() {
 
 # The row: the library keeps the case's reasons and reports it, so that no
 # script carries reasons in globals of its own or writes its own runner.
-test_case_name="" test_reasons=() test_attached=()
+test_case_name="" test_reasons=() test_attached=() test_attached_files=()
 test_row() {
   # Its locals are named apart: the case runs in this shell, and bash lets
   # a function's own assignments reach the locals of its callers.
   local test_row_name=$1 test_row_status=0
   shift
-  test_case_name=$test_row_name test_reasons=() test_attached=()
+  test_case_name=$test_row_name test_reasons=() test_attached=() test_attached_files=()
   test_began=$(test_now)
   "$@" || test_row_status=$?
   if ((${#test_reasons[@]} == 0 && test_row_status != 0)); then
@@ -115,9 +117,13 @@ test_row() {
   if ((${#test_reasons[@]} == 0)); then
     test_pass "$test_row_name"
   else
+    local test_row_file
+    for test_row_file in "${test_attached_files[@]}"; do
+      test_attached+=("${test_row_file%%$'\n'*}" "$(sed 's/^/  | /' "${test_row_file#*$'\n'}" 2>&1)")
+    done
     test_fail "$test_row_name" "${test_reasons[@]}" "${test_attached[@]}"
   fi
-  test_case_name="" test_reasons=() test_attached=()
+  test_case_name="" test_reasons=() test_attached=() test_attached_files=()
   return 0
 }
 test_reason() {
@@ -125,6 +131,7 @@ test_reason() {
   return 1
 }
 test_attach() { test_attached+=("$@"); }
+test_attach_file() { test_attached_files+=("$1"$'\n'"$2"); }
 
 test_wait_end() {
   local test_wait_pid=$1 test_wait_deadline=$((SECONDS + $2))

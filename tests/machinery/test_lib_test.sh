@@ -105,12 +105,16 @@ Probe.Two: second
 [  FAILED  ] Probe.Two (N ms)
 0 passed, 1 failed, 0 skipped'
 test_row "row: its lines, in order" lines 'one() { test_attach "the log"; true; }
-two() { test_attach $'"'"'the log\nof two'"'"'; false || test_reason "first" || return; echo "went on"; }
-test_row One one; test_row Two two; test_done' \
+two() { test_attach $'"'"'the log\nof two'"'"'; test_attach_file "its file:" "$0.out"; echo early >"$0.out"
+  false || test_reason "first"; echo later >>"$0.out"; return 1; echo "went on"; }
+test_row One one; test_row Two two; rm -f "$0.out"; test_done' \
   '[       OK ] Probe.One (N ms)
 Probe.Two: first
 Probe.Two: the log
     of two
+Probe.Two: its file:
+Probe.Two:   | early
+      | later
 [  FAILED  ] Probe.Two (N ms)
 1 passed, 1 failed, 0 skipped'
 

@@ -119,7 +119,11 @@ test_row() {
   else
     local test_row_file
     for test_row_file in "${test_attached_files[@]}"; do
-      test_attached+=("${test_row_file%%$'\n'*}" "$(sed 's/^/  | /' "${test_row_file#*$'\n'}" 2>&1)")
+      if [[ -f ${test_row_file#*$'\n'} ]]; then
+        test_attached+=("${test_row_file%%$'\n'*}" "$(sed 's/^/  | /' "${test_row_file#*$'\n'}")")
+      else
+        test_attached+=("${test_row_file%%$'\n'*}" "  | (no such file: ${test_row_file#*$'\n'})")
+      fi
     done
     test_fail "$test_row_name" "${test_reasons[@]}" "${test_attached[@]}"
   fi

@@ -80,9 +80,9 @@ echo "The block $id, as the guide shows it:"
 sed 's/^/  | /' <<<"$commands"
 
 # What the rows (doc_commands_rows.sh) report through: fail REASON..., a
-# failure of the row itself; expect WHAT COMMAND..., a check of the outcome,
-# named.
-fail() { test_fail "$id" "$@"; }
+# reason the row itself fails (the library's row ID); expect WHAT COMMAND...,
+# a check of the outcome, named, which reports itself.
+fail() { test_reason "$@"; }
 expect() {
   local what=$1
   shift
@@ -90,5 +90,10 @@ expect() {
 }
 
 source "$here/doc_commands_rows.sh"
-"row_${id//-/_}"
+# The row's status is its last check's, which reported itself.
+whole_row() {
+  "row_${id//-/_}"
+  return 0
+}
+test_row "$id" whole_row
 test_done

@@ -35,11 +35,11 @@ rows() { sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e 's/[[:space:]]*|[[:space:]]*/|
 
 # accounted: one check, each block or row out of place one of its reasons.
 accounted() {
-  local problems=() guide id line ids=() pattern how
+  local guide id line ids=() pattern how
   for guide in "${guides[@]}"; do
     while IFS="|" read -r id line; do
       if [[ -z $id ]]; then
-        problems+=("$guide:$line: a command block without a <!-- command: ID --> line right above it")
+        test_reason "$guide:$line: a command block without a <!-- command: ID --> line right above it"
         continue
       fi
       ids+=("$id")
@@ -49,10 +49,10 @@ accounted() {
         if [[ $id == $pattern ]]; then found=$how; break; fi
       done < <(rows)
       if [[ -z $found ]]; then
-        problems+=("$guide:$line: block $id is in no row of tests/admin/doc_commands.txt")
+        test_reason "$guide:$line: block $id is in no row of tests/admin/doc_commands.txt"
       elif [[ $found == "not run here:"* ]] &&
         ! grep -qiF "not run by the tests here" < <(after "$id" "$docs/$guide" | head -3); then
-        problems+=("$guide:$line: block $id is not run here, and the line after it does not say so (\"Windows only: not run by the tests here\", or \"Not run by the tests here\" and why)")
+        test_reason "$guide:$line: block $id is not run here, and the line after it does not say so (\"Windows only: not run by the tests here\", or \"Not run by the tests here\" and why)"
       fi
     done < <(blocks "$docs/$guide")
   done
@@ -62,14 +62,13 @@ accounted() {
       # shellcheck disable=SC2053
       [[ $id == $pattern ]] && matched=1
     done
-    [[ -n $matched ]] || problems+=("row $pattern of tests/admin/doc_commands.txt names no block of the guides")
+    [[ -n $matched ]] || test_reason "row $pattern of tests/admin/doc_commands.txt names no block of the guides"
   done < <(rows)
-  local check="every command block of ${guides[*]} is a row of tests/admin/doc_commands.txt, and every row a block"
-  if ((${#problems[@]} == 0)); then test_pass "$check"; else test_fail "$check" "${problems[@]}"; fi
+  return 0
 }
 
 if [[ ${1:-} == accounted ]]; then
-  accounted
+  test_row "every command block of ${guides[*]} is a row of tests/admin/doc_commands.txt, and every row a block" accounted
   test_done
 fi
 
@@ -81,9 +80,9 @@ echo "The block $id, as the guide shows it:"
 sed 's/^/  | /' <<<"$commands"
 
 # What the rows (doc_commands_rows.sh) report through: fail REASON..., a
-# failure of the row itself; expect WHAT COMMAND..., a check of the outcome,
-# named.
-fail() { test_fail "$id" "$@"; }
+# reason the row itself fails (the library's row ID); expect WHAT COMMAND...,
+# a check of the outcome, named, which reports itself.
+fail() { test_reason "$@"; }
 expect() {
   local what=$1
   shift
@@ -91,5 +90,10 @@ expect() {
 }
 
 source "$here/doc_commands_rows.sh"
-"row_${id//-/_}"
+# The row's status is its last check's, which reported itself.
+whole_row() {
+  "row_${id//-/_}"
+  return 0
+}
+test_row "$id" whole_row
 test_done

@@ -40,12 +40,6 @@ notice_limit=$(scaled 25)
 wine_quiet_log=$logs/wine.log
 
 say() { echo "display_finish_notice: $*"; }
-fail() {
-  local record_lines=()
-  [[ -f "$record" ]] && record_lines=("firewall tool record:" "$(sed 's/^/  /' "$record")")
-  test_fail FinishNotice "$*" "${record_lines[@]}"
-  test_done
-}
 
 cleanup() {
   if [[ -n "$updater_pid" ]] && kill -0 "$updater_pid" 2>/dev/null; then
@@ -66,78 +60,75 @@ trap 'exit 1' INT TERM HUP
 rm -rf "$scratch" "$logs" "$shot"
 mkdir -p "$scratch" "$logs"
 
-for tool in xdotool import; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs xdotool and imagemagick)"
-done
-
 # An X server of our own (tests/display/box_on_screen.sh); none here skips.
 if ! display_start "$logs/xvfb.log"; then
-  test_skip FinishNotice "$display_problem: $(tr '\n' ' ' <"$logs/xvfb.log" 2>/dev/null)"
+  test_skip FinishNotice "$(tail -1 "$logs/xvfb.log"): $(tr '\n' ' ' <"$logs/xvfb.log" 2>/dev/null)"
   test_done
 fi
 say "X server $DISPLAY"
 
-# A prefix of this test's own, drawing on the X server: the shared test prefix
-# shows its windows nowhere (Graphics=null). The display driver is chosen when
-# the prefix's desktop starts, so the server is restarted after the change.
-# Wine's crash debugger off (winedbg.exe=d): a program that crashes ends at
-# once instead of holding the output open for a debugger.
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-timeout "$(scaled 400)" "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
-  fail "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)"
-wine_quiet_limit=20 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || fail "cannot put the X11 driver back"
-timeout "$(scaled 10)" "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
-timeout "$(scaled 10)" "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
-"$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
-wine_quiet_limit=20 wine_quiet wineboot || fail "wineboot on $DISPLAY failed"
+# The one case: the firewall tool's record shown with its reasons.
+finish_notice() {
+  test_attach_file "firewall tool record:" "$record"
+  local tool
+  for tool in xdotool import; do
+    command -v "$tool" >/dev/null || test_reason "$tool is missing (scripts/setup installs xdotool and imagemagick)" || return
+  done
 
-# A ZEMO workstation with the firewall tool registered on drive E:, version 1
-# installed, version 2 delivered in the current directory of the run.
-# (scripts/workstation.sh)
-workstation_set_up "$standin" 1 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' || fail "cannot set the workstation up"
-workstation_deliver "$scratch" 2
+  # A prefix of this test's own, drawing on the X server: the shared test prefix
+  # shows its windows nowhere (Graphics=null). The display driver is chosen when
+  # the prefix's desktop starts, so the server is restarted after the change.
+  # Wine's crash debugger off (winedbg.exe=d): a program that crashes ends at
+  # once instead of holding the output open for a debugger.
+  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+  timeout "$(scaled 400)" "$repo/scripts/wine-prefix" "$prefix" >"$logs/wine-prefix.log" 2>&1 </dev/null ||
+    test_reason "scripts/wine-prefix $prefix did not make a prefix (see $logs/wine-prefix.log)" || return
+  wine_quiet_limit=20 wine_quiet reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f || test_reason "cannot put the X11 driver back" || return
+  timeout "$(scaled 10)" "$as_user" "$wineserver" -k >/dev/null 2>&1 </dev/null
+  timeout "$(scaled 10)" "$as_user" "$wineserver" -w >/dev/null 2>&1 </dev/null
+  "$as_user" "$wineserver" -p >/dev/null 2>&1 </dev/null
+  wine_quiet_limit=20 wine_quiet wineboot || test_reason "wineboot on $DISPLAY failed" || return
 
-(cd "$scratch" && exec "$as_user" "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
-updater_pid=$!
-started=$SECONDS
+  # A ZEMO workstation with the firewall tool registered on drive E:, version 1
+  # installed, version 2 delivered in the current directory of the run.
+  # (scripts/workstation.sh)
+  workstation_set_up "$standin" 1 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' || test_reason "cannot set the workstation up" || return
+  workstation_deliver "$scratch" 2
 
-# Watched as a person would (tests/display/box_on_screen.sh): the notice only
-# once the tool, seen running, has ended.
-await_box Information "$updater_pid" "$notice_limit" "$record" tool || fail "$box_problem"
-window=$box_window
-say "notice window $window after $((SECONDS - started)) s"
+  (cd "$scratch" && exec "$as_user" "$wine" "$updater" >"$logs/updater.log" 2>&1 </dev/null) &
+  updater_pid=$!
+  started=$SECONDS
 
-# The run is blocked in the notice: a second later it still runs and the
-# notice is still there.
-sleep 1
-kill -0 "$updater_pid" 2>/dev/null || fail "Updater.exe ended while its notice was open"
-xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || fail "the notice closed by itself"
-timeout "$(scaled 10)" import -window root "$shot" || fail "no screenshot"
-say "screenshot $shot"
-# The screenshot shows the notice, drawn (tests/display/box_on_screen.sh).
-eval "$(xdotool getwindowgeometry --shell "$window")" || fail "cannot read the notice's geometry"
-check_box_drawn "$shot" "${WIDTH}x${HEIGHT}+${X}+${Y}" || fail "$box_problem"
-say "notice: $box_summary"
+  # Watched as a person would (tests/display/box_on_screen.sh): the notice only
+  # once the tool, seen running, has ended.
+  await_box Information "$updater_pid" "$notice_limit" "$record" tool || return
+  window=$box_window
+  say "notice window $window after $((SECONDS - started)) s"
 
-# With no window manager xdotool complains about the input focus: not ours.
-timeout "$(scaled 5)" xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || fail "cannot press OK"
-exit_code=""
-pressed=$SECONDS
-while ((SECONDS - pressed < $(scaled 10))); do
-  if ! kill -0 "$updater_pid" 2>/dev/null; then
-    wait "$updater_pid"
-    exit_code=$?
-    break
-  fi
-  sleep 0.2
-done
-[[ -n "$exit_code" ]] || fail "Updater.exe still runs $(scaled 10) s after OK was pressed"
-updater_pid=""
-[[ "$exit_code" == 0 ]] || fail "Updater.exe exit code $exit_code, expected 0"
+  # The run is blocked in the notice: a second later it still runs and the
+  # notice is still there.
+  sleep 1
+  kill -0 "$updater_pid" 2>/dev/null || test_reason "Updater.exe ended while its notice was open" || return
+  xdotool search --name "$notice" 2>/dev/null | grep -qx "$window" || test_reason "the notice closed by itself" || return
+  timeout "$(scaled 10)" import -window root "$shot" || test_reason "no screenshot" || return
+  say "screenshot $shot"
+  # The screenshot shows the notice, drawn (tests/display/box_on_screen.sh).
+  eval "$(xdotool getwindowgeometry --shell "$window")" || test_reason "cannot read the notice's geometry" || return
+  check_box_drawn "$shot" "${WIDTH}x${HEIGHT}+${X}+${Y}" || return
+  say "notice: $box_summary"
 
-cmp -s "$scratch/data.vor" "$tool_dir/instfire.ini" || fail "the installed configuration was not replaced"
-[[ ! -e "$prefix/drive_c/data.ini" ]] || fail "the staging file C:\\data.ini was left behind"
-[[ "$(grep -c '^started=' "$record")" == 1 ]] || fail "the firewall tool was not started exactly once"
-say "passed in $((SECONDS)) s"
-test_pass FinishNotice
+  # With no window manager xdotool complains about the input focus: not ours.
+  timeout "$(scaled 5)" xdotool key --window "$window" Return 2>>"$logs/xdotool.log" || test_reason "cannot press OK" || return
+  test_wait_end "$updater_pid" "$(scaled 10)" || test_reason "Updater.exe still runs $(scaled 10) s after OK was pressed" || return
+  local exit_code=0
+  wait "$updater_pid" || exit_code=$?
+  updater_pid=""
+  [[ "$exit_code" == 0 ]] || test_reason "Updater.exe exit code $exit_code, expected 0" || return
+
+  cmp -s "$scratch/data.vor" "$tool_dir/instfire.ini" || test_reason "the installed configuration was not replaced" || return
+  [[ ! -e "$prefix/drive_c/data.ini" ]] || test_reason "the staging file C:\\data.ini was left behind" || return
+  [[ "$(grep -c '^started=' "$record")" == 1 ]] || test_reason "the firewall tool was not started exactly once" || return
+  say "passed in $((SECONDS)) s"
+}
+test_row FinishNotice finish_notice
 test_done

@@ -93,6 +93,19 @@ unplant() {  # folder
   for dll in "${loaded[@]}"; do rm -f "$1/$dll"; done
 }
 
+# A whole update with the planted files in place: none of them loaded, and
+# the run as it is without them.
+none_loaded() {
+  local outcome why
+  rm -f "$record"
+  workstation_prepare
+  outcome=$(UPDATER_DLLOVERRIDES=$overrides run_update "$updater_path" "$delivery" 2>"$root/run.err") ||
+    outcome+=" (it failed: $(tr -d '\r' <"$root/run.err" | tail -3 | tr '\n' ' '))"
+  [[ ! -s $record ]] || test_reason "loaded: $(tr -d '\r' <"$record" | tr '\n' ' ')"
+  [[ $outcome == "$baseline" ]] || test_reason "the run showed: $outcome"
+  why=$(updated "$outcome") || test_reason "$why"
+}
+
 for row in "program's folder|$program" "current directory|$delivery"; do
   name=${row%%|*} folder=${row#*|}
   plant "$folder"
@@ -116,19 +129,7 @@ for row in "program's folder|$program" "current directory|$delivery"; do
         "load_probe.exe did not load it"
     fi
   done
-  rm -f "$record"
-  workstation_prepare
-  outcome=$(UPDATER_DLLOVERRIDES=$overrides run_update "$updater_path" "$delivery" 2>"$root/run.err") ||
-    outcome+=" (it failed: $(tr -d '\r' <"$root/run.err" | tail -3 | tr '\n' ' '))"
-  problems=""
-  if [[ -s $record ]]; then problems+=" loaded: $(tr -d '\r' <"$record" | tr '\n' ' ')"; fi
-  [[ $outcome == "$baseline" ]] || problems+=" the run showed: $outcome"
-  why=$(updated "$outcome") || problems+=" $why"
-  if [[ -n $problems ]]; then
-    test_fail "planted in the $name: none loaded, a whole update as without them" "${problems# }"
-  else
-    test_pass "planted in the $name: none loaded, a whole update as without them"
-  fi
+  test_row "planted in the $name: none loaded, a whole update as without them" none_loaded
   unplant "$folder"
 done
 test_done

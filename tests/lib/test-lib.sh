@@ -20,6 +20,23 @@
 #   test_skip CASE REASON
 #   test_expect CASE COMMAND... passed when COMMAND succeeds; returns its
 #                               status
+#   test_row CASE COMMAND [ARG...]
+#                               the case CASE: runs COMMAND (the script's
+#                               function for that case, or for that kind of
+#                               row, ARGs its columns) in this shell; passed
+#                               when it gave no reason and returned 0, else
+#                               failed with its reasons, or with its exit
+#                               status where it gave none
+#   test_reason TEXT...         in a case: a reason it fails (each TEXT one);
+#                               returns 1, so `check || test_reason "why" ||
+#                               return` ends the case there
+#   test_attach TEXT            in a case: said after its reasons, should it
+#                               fail (the output it read)
+#   test_attach_file LABEL FILE in a case: LABEL and FILE's lines, as FILE
+#                               is when the case has ended, should it fail
+#   test_case_name              the case test_row runs, in a case
+#   test_wait_end PID SECONDS   waits until process PID (a child or not) has
+#                               ended, at most SECONDS; 1 if it still runs
 #   test_done                   the summary line, then exit: 1 when a check
 #                               failed or none was made, 77 (CTest's skip,
 #                               where the row says so) when every one was
@@ -81,6 +98,52 @@ test_expect() {
   "$@" || status=$?
   if ((status == 0)); then test_pass "$name"; else test_fail "$name"; fi
   return "$status"
+}
+
+# The row: the library keeps the case's reasons and reports it, so that no
+# script carries reasons in globals of its own or writes its own runner.
+test_case_name="" test_reasons=() test_attached=() test_attached_files=()
+test_row() {
+  # Its locals are named apart: the case runs in this shell, and bash lets
+  # a function's own assignments reach the locals of its callers.
+  local test_row_name=$1 test_row_status=0
+  shift
+  test_case_name=$test_row_name test_reasons=() test_attached=() test_attached_files=()
+  test_began=$(test_now)
+  "$@" || test_row_status=$?
+  if ((${#test_reasons[@]} == 0 && test_row_status != 0)); then
+    test_reasons=("it ended with status $test_row_status and gave no reason")
+  fi
+  if ((${#test_reasons[@]} == 0)); then
+    test_pass "$test_row_name"
+  else
+    local test_row_file
+    for test_row_file in "${test_attached_files[@]}"; do
+      if [[ -f ${test_row_file#*$'\n'} ]]; then
+        test_attached+=("${test_row_file%%$'\n'*}" "$(sed 's/^/  | /' "${test_row_file#*$'\n'}")")
+      else
+        test_attached+=("${test_row_file%%$'\n'*}" "  | (no such file: ${test_row_file#*$'\n'})")
+      fi
+    done
+    test_fail "$test_row_name" "${test_reasons[@]}" "${test_attached[@]}"
+  fi
+  test_case_name="" test_reasons=() test_attached=() test_attached_files=()
+  return 0
+}
+test_reason() {
+  test_reasons+=("$@")
+  return 1
+}
+test_attach() { test_attached+=("$@"); }
+test_attach_file() { test_attached_files+=("$1"$'\n'"$2"); }
+
+test_wait_end() {
+  local test_wait_pid=$1 test_wait_deadline=$((SECONDS + $2))
+  while kill -0 "$test_wait_pid" 2>/dev/null; do
+    ((SECONDS < test_wait_deadline)) || return 1
+    sleep 0.2
+  done
+  return 0
 }
 
 test_done() {

@@ -10,15 +10,15 @@ source "$here/../../bench/figures.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# row NAME STATUS MUST MUST_NOT UPDATER BASELINE LOADS [LOAD:CORES...]: a
+# verdict STATUS MUST MUST_NOT UPDATER BASELINE LOADS [LOAD:CORES...]: a
 # times file for case up-to-date, with UPDATER's and BASELINE's times and the
 # case's LOADS (comma lists), read on 2 cores with as many runs as UPDATER
 # has times; the verdict must end with STATUS, print a line matching MUST and
 # none matching MUST_NOT (- for none). Every file also holds another case's
 # runs, another program's and a line that is no time, none of which count.
-row() {
-  local name=$1 status=$2 must=$3 must_not=$4 updater=$5 baseline=$6 loads=$7 file=$scratch/times.txt got output
-  shift 7
+verdict() {
+  local status=$1 must=$2 must_not=$3 updater=$4 baseline=$5 loads=$6 file=$scratch/times.txt got output
+  shift 6
   {
     tr ',' '\n' <<<"$loads" | sed 's/^/up-to-date load /'
     tr ',' '\n' <<<"$updater" | grep . | sed 's/^/up-to-date Updater.exe /'
@@ -29,42 +29,40 @@ row() {
   output=$(bench_verdict "case" "$file" up-to-date "$(tr ',' '\n' <<<"$updater" | grep -c .)" 2 "$@")
   got=$?
   if ((got != status)) || ! grep -qE -- "$must" <<<"$output" || { [[ $must_not != - ]] && grep -qE -- "$must_not" <<<"$output"; }; then
-    test_fail "$name" "status $got (expected $status), printed:"$'\n'"$output" \
+    test_reason "status $got (expected $status), printed:"$'\n'"$output" \
       "expected a line matching '$must'$([[ $must_not != - ]] && echo " and none matching '$must_not'")"
-  else
-    test_pass "$name"
   fi
 }
 
 quiet=0.5,0.8
 # The ratio of the medians, held to the target, at it included.
-row "equal" 0 "ratio 1\.000 \(target <= 1\.10\) ok" "busy" 100,100,100 100,100,100 $quiet
-row "at the target" 0 "ratio 1\.100 .* ok$" - 110,110,110 100,100,100 $quiet
-row "over the target" 1 "ratio 1\.200 .* MISSED$" - 120,120,120 100,100,100 $quiet
+test_row "equal" verdict 0 "ratio 1\.000 \(target <= 1\.10\) ok" "busy" 100,100,100 100,100,100 $quiet
+test_row "at the target" verdict 0 "ratio 1\.100 .* ok$" - 110,110,110 100,100,100 $quiet
+test_row "over the target" verdict 1 "ratio 1\.200 .* MISSED$" - 120,120,120 100,100,100 $quiet
 # The middle of the sorted times: numbers, not text ("10000" < "900" as text).
-row "median sorted as numbers" 0 "Updater +1000\.0 ms, baseline +1000\.0 ms \(median of 3 each\)" - \
+test_row "median sorted as numbers" verdict 0 "Updater +1000\.0 ms, baseline +1000\.0 ms \(median of 3 each\)" - \
   10000,900,1000 1000,1000,1000 $quiet
-row "median of an even count" 0 "Updater +101\.0 ms, baseline +100\.0 ms \(median of 4 each\)" - \
+test_row "median of an even count" verdict 0 "Updater +101\.0 ms, baseline +100\.0 ms \(median of 4 each\)" - \
   100,90,102,140 100,100,100,100 $quiet
-row "one slow run does not move the median" 0 "ratio 1\.000 .* ok$" "busy" 100,100,100,100,5000 \
+test_row "one slow run does not move the median" verdict 0 "ratio 1\.000 .* ok$" "busy" 100,100,100,100,5000 \
   100,100,100,100,100 $quiet
 # A busy machine: the figure stands, with the word that it means nothing.
-row "load over the cores at the start" 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5
-row "load over the cores at the end" 0 "busy \(load up to 3\.1 on 2 cores" - 100,100,100 100,100,100 0.5,3.1
+test_row "load over the cores at the start" verdict 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5
+test_row "load over the cores at the end" verdict 0 "busy \(load up to 3\.1 on 2 cores" - 100,100,100 100,100,100 0.5,3.1
 # The emulated PC's own load on its processors, the host's on its own.
-row "the host's load over its cores" 0 "busy \(load up to 16\.2 on 15 cores" - 100,100,100 100,100,100 $quiet 1.0:15 \
+test_row "the host's load over its cores" verdict 0 "busy \(load up to 16\.2 on 15 cores" - 100,100,100 100,100,100 $quiet 1.0:15 \
   16.2:15
-row "the host's load within its cores" 0 "ok$" "busy" 100,100,100 100,100,100 $quiet 1.0:15 6.2:15
-row "the PC's load over its own cores" 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5 \
+test_row "the host's load within its cores" verdict 0 "ok$" "busy" 100,100,100 100,100,100 $quiet 1.0:15 6.2:15
+test_row "the PC's load over its own cores" verdict 0 "busy \(load up to 2\.5 on 2 cores" - 100,100,100 100,100,100 2.5,0.5 \
   6.0:15 6.0:15
-row "load at the cores is not busy" 0 "ok$" "busy" 100,100,100 100,100,100 2,2 2.0:2
-row "rounds spread wide" 0 "rounds spread 60% and 0%" - 50,150,100,70,130 100,100,100,100,100 $quiet
-row "the baseline's rounds spread" 0 "rounds spread 0% and 21%" - 100,100,100,100,100 79,90,100,111,120 $quiet
-row "rounds spread at the limit" 0 "ok$" "busy" 80,90,100,110,120 100,100,100,100,100 $quiet
+test_row "load at the cores is not busy" verdict 0 "ok$" "busy" 100,100,100 100,100,100 2,2 2.0:2
+test_row "rounds spread wide" verdict 0 "rounds spread 60% and 0%" - 50,150,100,70,130 100,100,100,100,100 $quiet
+test_row "the baseline's rounds spread" verdict 0 "rounds spread 0% and 21%" - 100,100,100,100,100 79,90,100,111,120 $quiet
+test_row "rounds spread at the limit" verdict 0 "ok$" "busy" 80,90,100,110,120 100,100,100,100,100 $quiet
 # Runs that stopped part way get no ratio.
-row "a program's runs missing" 1 "MISSED: 0 timed runs of update_baseline.exe recorded in .*, 3 expected" \
+test_row "a program's runs missing" verdict 1 "MISSED: 0 timed runs of update_baseline.exe recorded in .*, 3 expected" \
   "ratio" 100,100,100 "" $quiet
-row "fewer runs of one program" 1 "MISSED: 2 timed runs of update_baseline.exe recorded in .*, 3 expected" \
+test_row "fewer runs of one program" verdict 1 "MISSED: 2 timed runs of update_baseline.exe recorded in .*, 3 expected" \
   "ratio" 100,100,100 100,100 $quiet
 
 # fleet_row NAME STATUS MUST SUMMARY BASELINE MEMORY: the fleet bench's

@@ -16,22 +16,20 @@ test_suite Counts
 logs=$here/logs
 results=$here/results
 
-# row NAME CI EXPECTED WORDS COMMAND...: runs COMMAND with fresh counts and CI
+# counts CI EXPECTED WORDS COMMAND...: runs COMMAND with fresh counts and CI
 # as given, and compares "passed failed skipped" with EXPECTED and, when WORDS
 # is not empty, finds WORDS in what it printed or in its failures.
-row() {
-  local name=$1 ci=$2 expected=$3 words=$4
-  shift 4
+counts() {
+  local ci=$1 expected=$2 words=$3
+  shift 3
   local said got
   passed=0 failed=0 skipped=0 failures=()
   said=$(CI=$ci; "$@"; printf '%s\n' "${failures[@]}"; echo "= $passed $failed $skipped")
   got=${said##*= }
   if [[ $got != "$expected" ]]; then
-    test_fail "$name" "passed/failed/skipped $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$said")"
+    test_reason "passed/failed/skipped $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$said")"
   elif [[ -n $words && $said != *"$words"* ]]; then
-    test_fail "$name" "\"$words\" not said; it said:" "$(sed 's/^/    /' <<<"$said")"
-  else
-    test_pass "$name"
+    test_reason "\"$words\" not said; it said:" "$(sed 's/^/    /' <<<"$said")"
   fi
 }
 # count_pe32_prefix runs in the row's subshell: its failures are printed there.
@@ -48,58 +46,58 @@ pe32_through_test() {
 # scripts/test: one CTest run per preset, from its JUnit and the XML of each
 # GoogleTest program (results/NAME/).
 ctest_run() { count_ctest_junit "$results/$1/junit.xml" "$results/$1" "$2"; }
-row "all passed under CI"            true  "4 0 0" ""                        ctest_run all-passed native
-row "a failed case"                  ""    "3 1 0" "[native] unit_tests, UpdateRun.NewerDelivery: run_test.cpp:3
+test_row "all passed under CI" counts            true  "4 0 0" ""                        ctest_run all-passed native
+test_row "a failed case" counts                  ""    "3 1 0" "[native] unit_tests, UpdateRun.NewerDelivery: run_test.cpp:3
       Expected equality of these values:" \
                                                                             ctest_run one-failed native
-row "skipped case and row"           ""    "1 0 2" ""                        ctest_run skips win64
-row "skipped case and row under CI"  true  "1 2 0" "1 skipped test(s) in [win64] win32_tests count as failed under CI" \
+test_row "skipped case and row" counts           ""    "1 0 2" ""                        ctest_run skips win64
+test_row "skipped case and row under CI" counts  true  "1 2 0" "1 skipped test(s) in [win64] win32_tests count as failed under CI" \
                                                                             ctest_run skips win64
-row "crashed mid-suite, no XML"      ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run crashed win64
-row "crashed mid-suite, cut XML"     ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run cut-short win64
-row "failed with every case passed"  ""    "2 1 0" "unit_tests failed, with no failed case" ctest_run failed-without-case native
-row "passed without its XML"         ""    "0 1 0" "unit_tests wrote no results" ctest_run passed-without-results native
-row "every outcome of a plain row"   ""    "1 3 2" "[win64] scheduled_task_xml did not start: Unable to find executable" \
+test_row "crashed mid-suite, no XML" counts      ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run crashed win64
+test_row "crashed mid-suite, cut XML" counts     ""    "3 1 0" "[win64] system_tests wrote no results" ctest_run cut-short win64
+test_row "failed with every case passed" counts  ""    "2 1 0" "unit_tests failed, with no failed case" ctest_run failed-without-case native
+test_row "passed without its XML" counts         ""    "0 1 0" "unit_tests wrote no results" ctest_run passed-without-results native
+test_row "every outcome of a plain row" counts   ""    "1 3 2" "[win64] scheduled_task_xml did not start: Unable to find executable" \
                                                                             ctest_run every-outcome win64
-row "every outcome under CI"         true  "1 5 0" "[win64] KilledRunsOnWineFiles" ctest_run every-outcome win64
-row "no row"                         ""    "0 1 0" "[win64] ctest ran no test" ctest_run no-row win64
-row "no JUnit at all"                true  "0 1 0" "[native] ctest ran no test" ctest_run missing native
-row "a disabled case"                ""    "1 0 1" ""                        ctest_run disabled native
-row "a disabled case under CI"       true  "1 1 0" "1 skipped test(s) in [native] unit_tests count as failed under CI" \
+test_row "every outcome under CI" counts         true  "1 5 0" "[win64] KilledRunsOnWineFiles" ctest_run every-outcome win64
+test_row "no row" counts                         ""    "0 1 0" "[win64] ctest ran no test" ctest_run no-row win64
+test_row "no JUnit at all" counts                true  "0 1 0" "[native] ctest ran no test" ctest_run missing native
+test_row "a disabled case" counts                ""    "1 0 1" ""                        ctest_run disabled native
+test_row "a disabled case under CI" counts       true  "1 1 0" "1 skipped test(s) in [native] unit_tests count as failed under CI" \
                                                                             ctest_run disabled native
-row "XML with no case in it"         ""    "0 1 0" "[native] unit_tests wrote results with no test case in them" \
+test_row "XML with no case in it" counts         ""    "0 1 0" "[native] unit_tests wrote results with no test case in them" \
                                                                             ctest_run no-case native
 # The class library's messages are Windows-1252, and GoogleTest writes them
 # into its UTF-8 XML byte for byte.
-row "a failure text not in UTF-8"    ""    "1 1 0" "[native] unit_tests, Registry.WrongType: registry_test.cpp:9
+test_row "a failure text not in UTF-8" counts    ""    "1 1 0" "[native] unit_tests, Registry.WrongType: registry_test.cpp:9
       Failed
       ERegistryException: Type de données incorrect" ctest_run not-utf8 native
 # scripts/test: a stage's summary line.
-row "stage without skips"            ""    "9 0 0" ""                        count_stage_summary "9 passed, 0 failed" pe32
-row "stage with skips"               ""    "9 1 2" ""                        count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
-row "stage with skips under CI"      true  "9 3 0" "count as failed under CI" count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
-row "stage without its line"         ""    "0 1 0" "pe32 ended without its summary line" count_stage_summary "[pe32] booting" pe32
+test_row "stage without skips" counts            ""    "9 0 0" ""                        count_stage_summary "9 passed, 0 failed" pe32
+test_row "stage with skips" counts               ""    "9 1 2" ""                        count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
+test_row "stage with skips under CI" counts      true  "9 3 0" "count as failed under CI" count_stage_summary "9 passed, 1 failed, 2 skipped" pe32
+test_row "stage without its line" counts         ""    "0 1 0" "pe32 ended without its summary line" count_stage_summary "[pe32] booting" pe32
 # scripts/test-pe32: one prefix of the emulated PC.
-row "pe32 ran all"                   true  "5 0 0" ""                        pe32 pe32-ran-all.log
-row "pe32 box check failed"          ""    "0 1 0" "this PC cannot show a box" pe32 pe32-box-check-failed.log
-row "pe32 prefix ran nothing"        ""    "0 3 0" "system_tests.exe ran no test" pe32 pe32-ran-nothing.log
-row "pe32 no box check before tests" ""    "5 1 0" "no box check passed before the tests" pe32 pe32-no-box-check.log
-row "pe32 skip inside the PC"        ""    "4 0 1" "0 failed, 1 skipped"     pe32 pe32-skip-inside.log
-row "pe32 skip inside under CI"      true  "4 1 0" "count as failed under CI" pe32 pe32-skip-inside.log
-row "pe32 one failed"                ""    "4 1 0" "[32-bit] Scenarios/UpdateRun.Whole/UpToDate" pe32 pe32-one-failed.log
-row "pe32 program cut short"         ""    "4 1 0" "system_tests.exe did not finish" pe32 pe32-cut-short.log
-row "pe32 program ended early"       ""    "5 1 0" "win32_tests.exe ended with code 3" pe32 pe32-ended-early.log
-row "pe32 a disabled case"           ""    "5 0 1" "0 failed, 1 skipped"     pe32 pe32-disabled.log
-row "pe32 a disabled case under CI"  true  "5 1 0" "count as failed under CI" pe32 pe32-disabled.log
+test_row "pe32 ran all" counts                   true  "5 0 0" ""                        pe32 pe32-ran-all.log
+test_row "pe32 box check failed" counts          ""    "0 1 0" "this PC cannot show a box" pe32 pe32-box-check-failed.log
+test_row "pe32 prefix ran nothing" counts        ""    "0 3 0" "system_tests.exe ran no test" pe32 pe32-ran-nothing.log
+test_row "pe32 no box check before tests" counts ""    "5 1 0" "no box check passed before the tests" pe32 pe32-no-box-check.log
+test_row "pe32 skip inside the PC" counts        ""    "4 0 1" "0 failed, 1 skipped"     pe32 pe32-skip-inside.log
+test_row "pe32 skip inside under CI" counts      true  "4 1 0" "count as failed under CI" pe32 pe32-skip-inside.log
+test_row "pe32 one failed" counts                ""    "4 1 0" "[32-bit] Scenarios/UpdateRun.Whole/UpToDate" pe32 pe32-one-failed.log
+test_row "pe32 program cut short" counts         ""    "4 1 0" "system_tests.exe did not finish" pe32 pe32-cut-short.log
+test_row "pe32 program ended early" counts       ""    "5 1 0" "win32_tests.exe ended with code 3" pe32 pe32-ended-early.log
+test_row "pe32 a disabled case" counts           ""    "5 0 1" "0 failed, 1 skipped"     pe32 pe32-disabled.log
+test_row "pe32 a disabled case under CI" counts  true  "5 1 0" "count as failed under CI" pe32 pe32-disabled.log
 # The PC's shell tests write their lines through tests/lib/test-lib.sh, beside
 # the test programs' in one log: a failure with its reasons (one quoting a
 # result line, which must not count), a pass and a skip.
 pe32_shell() { count_pe32_prefix "$logs/$1" 32-bit tests/win32/win32_tests.exe install_trace display; }
-row "pe32 shell tests' lines"        ""    "4 1 1" "[32-bit] InstallTrace.WholeUpdateInOrder" pe32_shell pe32-shell-tests.log
-row "pe32 shell tests under CI"      true  "4 2 0" "[32-bit] display count as failed under CI" pe32_shell pe32-shell-tests.log
+test_row "pe32 shell tests' lines" counts        ""    "4 1 1" "[32-bit] InstallTrace.WholeUpdateInOrder" pe32_shell pe32-shell-tests.log
+test_row "pe32 shell tests under CI" counts      true  "4 2 0" "[32-bit] display count as failed under CI" pe32_shell pe32-shell-tests.log
 # A skip inside the PC reaches scripts/test's count, and fails CI there.
-row "pe32 skip reaches scripts/test" ""    "4 0 1" ""                        pe32_through_test pe32-skip-inside.log
-row "pe32 skip fails CI"             true  "4 1 0" ""                        pe32_through_test pe32-skip-inside.log
-row "pe32 box check failure reaches scripts/test" true "0 1 0" ""            pe32_through_test pe32-box-check-failed.log
+test_row "pe32 skip reaches scripts/test" counts ""    "4 0 1" ""                        pe32_through_test pe32-skip-inside.log
+test_row "pe32 skip fails CI" counts             true  "4 1 0" ""                        pe32_through_test pe32-skip-inside.log
+test_row "pe32 box check failure reaches scripts/test" counts true "0 1 0" ""            pe32_through_test pe32-box-check-failed.log
 
 test_done

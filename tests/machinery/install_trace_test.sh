@@ -13,32 +13,27 @@ check=$here/../pe32/install_trace
 recorded=$here/install_calls/whole-update.txt
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-# row NAME EXPECTED(pass|fail) SED-SCRIPT: the recorded calls changed by the script.
-row() {
-  local name=$1 expected=$2 got=pass output
-  sed -E "$3" "$recorded" >"$scratch/calls.txt"
-  if [[ $3 != "" ]] && cmp -s "$recorded" "$scratch/calls.txt"; then
-    test_fail "$name" "the row changes nothing in the recorded calls"
-    return
+# check_changed EXPECTED(pass|fail) SED-SCRIPT: the recorded calls changed by the script.
+check_changed() {
+  local expected=$1 got=pass output
+  sed -E "$2" "$recorded" >"$scratch/calls.txt"
+  if [[ $2 != "" ]] && cmp -s "$recorded" "$scratch/calls.txt"; then
+    test_reason "the row changes nothing in the recorded calls" || return
   fi
   output=$(bash "$check" --check "$scratch/calls.txt") || got=fail
-  if [[ $got != "$expected" ]]; then
-    test_fail "$name" "the check gave $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$output")"
-  else
-    test_pass "$name"
-  fi
+  [[ $got == "$expected" ]] || test_reason "the check gave $got, expected $expected; it said:" "$(sed 's/^/    /' <<<"$output")"
 }
 #   name                                   expected  change
-row "as recorded"                            pass    ""
-row "ReplaceFileA without a backup name"     fail    '/^ReplaceFileA/s/,[0-9a-f]+ "E:\\APP\\FIREWALL\\instfire\.bak",/,00000000,/'
-row "ReplaceFileA with another backup name"  fail    '/^ReplaceFileA/s/instfire\.bak/instfire.old/'
-row "ReplaceFileA failed"                    fail    '/^ReplaceFileA/s/ 00000001$/ 00000000/'
-row "the configuration copied over at once"  fail    '/^CopyFileA.*instfire\.new/s/instfire\.new/instfire.ini/'
-row "the work file not flushed"              fail    '/^FlushFileBuffers/d'
-row "another handle flushed"                 fail    '/^FlushFileBuffers/s/\(([0-9a-f]+)\)/(0000beef)/'
-row "the work file opened to read only"      fail    '/^CreateFileA.*instfire\.new/s/,40000000,/,80000000,/'
-row "replaced before the flush"              fail    '/^FlushFileBuffers/{h;d};/^ReplaceFileA/G'
-row "the work file left beside it"           fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.new/d}'
-row "the backup left beside it"              fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.bak/d}'
-row "the configuration deleted"              fail    '$a DeleteFileA(00c93b40 "E:\\APP\\FIREWALL\\instfire.ini") 00000001'
+test_row "as recorded" check_changed                            pass    ""
+test_row "ReplaceFileA without a backup name" check_changed     fail    '/^ReplaceFileA/s/,[0-9a-f]+ "E:\\APP\\FIREWALL\\instfire\.bak",/,00000000,/'
+test_row "ReplaceFileA with another backup name" check_changed  fail    '/^ReplaceFileA/s/instfire\.bak/instfire.old/'
+test_row "ReplaceFileA failed" check_changed                    fail    '/^ReplaceFileA/s/ 00000001$/ 00000000/'
+test_row "the configuration copied over at once" check_changed  fail    '/^CopyFileA.*instfire\.new/s/instfire\.new/instfire.ini/'
+test_row "the work file not flushed" check_changed              fail    '/^FlushFileBuffers/d'
+test_row "another handle flushed" check_changed                 fail    '/^FlushFileBuffers/s/\(([0-9a-f]+)\)/(0000beef)/'
+test_row "the work file opened to read only" check_changed      fail    '/^CreateFileA.*instfire\.new/s/,40000000,/,80000000,/'
+test_row "replaced before the flush" check_changed              fail    '/^FlushFileBuffers/{h;d};/^ReplaceFileA/G'
+test_row "the work file left beside it" check_changed           fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.new/d}'
+test_row "the backup left beside it" check_changed              fail    '/^ReplaceFileA/,${/^DeleteFileA.*instfire\.bak/d}'
+test_row "the configuration deleted" check_changed              fail    '$a DeleteFileA(00c93b40 "E:\\APP\\FIREWALL\\instfire.ini") 00000001'
 test_done

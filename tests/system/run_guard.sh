@@ -52,29 +52,20 @@ start_run() {
     "C:\\run-guard\\$1\\Updater.exe" ${2:-} >"$scratch/$1.out" 2>/dev/null </dev/null) &
   run_pid=$!
 }
-# ends_within PID SECONDS: whether the process ends within SECONDS.
-ends_within() {
-  local deadline=$((SECONDS + $2))
-  while kill -0 "$1" 2>/dev/null; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-  return 0
-}
 # hold: another process holds the guard under its global name.
 hold() {
   as_wine "$workstation_loader" "$probe" hold "$guard" UpdaterGuardTestHolder >"$scratch/holder.out" 2>/dev/null </dev/null &
   holder=$!
   local deadline=$((SECONDS + $(scaled 20)))
   until grep -q '^held' "$scratch/holder.out"; do
-    ((SECONDS < deadline)) && kill -0 "$holder" 2>/dev/null || { problem="the test could not take the guard"; return 1; }
+    ((SECONDS < deadline)) && kill -0 "$holder" 2>/dev/null || test_reason "the test could not take the guard" || return
     sleep 0.2
   done
 }
 # let_go: the holder ends without releasing it, as a killed run does.
 let_go() {
   wine_as_user "$probe" signal UpdaterGuardTestHolder >/dev/null 2>&1 </dev/null
-  ends_within "$holder" "$(scaled 20)"
+  test_wait_end "$holder" "$(scaled 20)"
   holder=""
 }
 probe() { wine_as_user "$probe" probe "$guard" 2>/dev/null </dev/null | tr -d '\r'; }
@@ -85,7 +76,7 @@ outcome() {
 # A fresh workstation: version 1 installed, the tool registered with ARGS.
 fresh() {
   rm -rf "$delivery" "$record"
-  workstation_set_up "$standin" 1 "E:\\APP\\FIREWALL\\Firewall.exe $1" || { problem="set-up failed"; return 1; }
+  workstation_set_up "$standin" 1 "E:\\APP\\FIREWALL\\Firewall.exe $1" || test_reason "set-up failed" || return
 }
 
 # A run held in its staging copy (strace holds its first read of data.vor)
@@ -107,9 +98,9 @@ row_FoundUnderItsGlobalNameWhileARunHoldsIt() {
     [[ $seen == held ]] && break
     sleep 0.2
   done
-  ends_within "$run_pid" "$(scaled 40)" || { problem="the run did not end"; return 1; }
-  [[ $seen == held ]] || { problem="while the run was held in its staging copy, $guard was: ${seen:-never probed}"; return 1; }
-  [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+  test_wait_end "$run_pid" "$(scaled 40)" || test_reason "the run did not end" || return
+  [[ $seen == held ]] || test_reason "while the run was held in its staging copy, $guard was: ${seen:-never probed}" || return
+  [[ $(outcome) == "installed 2; staging file gone" ]] || test_reason "afterwards: $(outcome)" || return
 }
 
 # While one run's tool runs (until the test lets it end), the next run takes
@@ -121,19 +112,19 @@ row_NextRunInstallsAtOnceWhileAToolRuns() {
   start_run first SILENT
   local first=$run_pid deadline=$((SECONDS + $(scaled 20)))
   until grep -q '^started=' "$record" 2>/dev/null; do
-    ((SECONDS < deadline)) || { problem="the first run's tool never started: $(outcome)"; return 1; }
+    ((SECONDS < deadline)) || test_reason "the first run's tool never started: $(outcome)" || return
     sleep 0.2
   done
   workstation_register 'E:\APP\FIREWALL\Firewall.exe -q'
   start_run second SILENT
-  local second=$run_pid
-  ends_within "$second" "$(scaled 20)" || problem="the second run did not end while the first run's tool ran: $(outcome)"
-  kill -0 "$first" 2>/dev/null || problem="${problem:-the first run ended before its tool was let go}"
+  local second=$run_pid ok=1
+  test_wait_end "$second" "$(scaled 20)" || test_reason "the second run did not end while the first run's tool ran: $(outcome)" || ok=
+  kill -0 "$first" 2>/dev/null || test_reason "the first run ended before its tool was let go" || ok=
   wine_as_user "$probe" signal "$tool_event" >/dev/null 2>&1 </dev/null
-  ends_within "$first" "$(scaled 20)" || problem="${problem:-the first run did not end once its tool ended}"
-  [[ -z $problem ]] || return 1
-  [[ $(tr -d '\r' <"$scratch/second.out") == "exit code 0" ]] || { problem="the second run: $(cat "$scratch/second.out")"; return 1; }
-  [[ $(outcome) == "installed 3; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+  test_wait_end "$first" "$(scaled 20)" || test_reason "the first run did not end once its tool ended" || ok=
+  [[ -n $ok ]] || return 1
+  [[ $(tr -d '\r' <"$scratch/second.out") == "exit code 0" ]] || test_reason "the second run: $(cat "$scratch/second.out")" || return
+  [[ $(outcome) == "installed 3; staging file gone" ]] || test_reason "afterwards: $(outcome)" || return
 }
 
 # A run that finds the guard held waits, touching nothing, and once it is
@@ -144,11 +135,11 @@ row_WaitsItsTurnThenInstalls() {
   hold || return 1
   start_run waiting SILENT
   sleep 3
-  kill -0 "$run_pid" 2>/dev/null || { problem="the run ended at once while the guard was held: $(outcome)"; return 1; }
-  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
+  kill -0 "$run_pid" 2>/dev/null || test_reason "the run ended at once while the guard was held: $(outcome)" || return
+  [[ $(outcome) == "installed 1; staging file gone" ]] || test_reason "while it waited: $(outcome)" || return
   let_go
-  ends_within "$run_pid" "$(scaled 20)" || { problem="the run did not end once the guard was let go"; return 1; }
-  [[ $(outcome) == "installed 2; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+  test_wait_end "$run_pid" "$(scaled 20)" || test_reason "the run did not end once the guard was let go" || return
+  [[ $(outcome) == "installed 2; staging file gone" ]] || test_reason "afterwards: $(outcome)" || return
 }
 
 # Held past the program's limit of two minutes: the run still waits well
@@ -162,28 +153,30 @@ row_EndsAtTheLimit() {
   # Its wait began after this start: at 110 s it waits still, however busy
   # the machine.
   sleep 110
-  kill -0 "$run_pid" 2>/dev/null || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
-  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="while it waited: $(outcome)"; return 1; }
-  ends_within "$run_pid" "$((10 + $(scaled 30)))" || { problem="still waiting $((SECONDS - started)) s after its start"; return 1; }
-  ((SECONDS - started >= 119)) || { problem="ended after $((SECONDS - started)) s, before the limit"; return 1; }
-  [[ $(tr -d '\r' <"$scratch/limit.out") == "exit code 0" ]] || { problem="it showed: $(cat "$scratch/limit.out")"; return 1; }
-  [[ $(outcome) == "installed 1; staging file gone" ]] || { problem="afterwards: $(outcome)"; return 1; }
+  kill -0 "$run_pid" 2>/dev/null || test_reason "ended after $((SECONDS - started)) s, before the limit" || return
+  [[ $(outcome) == "installed 1; staging file gone" ]] || test_reason "while it waited: $(outcome)" || return
+  test_wait_end "$run_pid" "$((10 + $(scaled 30)))" || test_reason "still waiting $((SECONDS - started)) s after its start" || return
+  ((SECONDS - started >= 119)) || test_reason "ended after $((SECONDS - started)) s, before the limit" || return
+  [[ $(tr -d '\r' <"$scratch/limit.out") == "exit code 0" ]] || test_reason "it showed: $(cat "$scratch/limit.out")" || return
+  [[ $(outcome) == "installed 1; staging file gone" ]] || test_reason "afterwards: $(outcome)" || return
   echo "run_guard: ended $((SECONDS - started)) s after its start"
 }
 
+# guarded ROW: the row's function, then what it may have left: the holder
+# of the guard, the marked processes.
+guarded() {
+  local status=0
+  test_start "$1"
+  "row_$1" || status=$?
+  [[ -z $holder ]] || let_go
+  stop_marked
+  wait 2>/dev/null
+  return "$status"
+}
 rows=("$@")
 ((${#rows[@]})) || rows=(FoundUnderItsGlobalNameWhileARunHoldsIt NextRunInstallsAtOnceWhileAToolRuns
   WaitsItsTurnThenInstalls EndsAtTheLimit)
 for row in "${rows[@]}"; do
-  problem=""
-  test_start "$row"
-  if "row_$row" && [[ -z $problem ]]; then
-    test_pass "$row"
-  else
-    test_fail "$row" "$problem"
-  fi
-  [[ -z $holder ]] || let_go
-  stop_marked
-  wait 2>/dev/null
+  test_row "$row" guarded "$row"
 done
 test_done

@@ -15,45 +15,41 @@ wine_run=$1 program=$2
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 
-# row NAME EXPECTED_STATUS WORDS ARGS...: EXPECTED_STATUS is "0", "124" or
+# runs EXPECTED_STATUS WORDS ARGS...: EXPECTED_STATUS is "0", "124" or
 # "crash" (any other non-zero status); WORDS must be in wine-run's own line,
 # or with "-" no wine-run line may be said at all.
-row() {
-  local name=$1 expected=$2 words=$3 took status=0 problems=()
-  shift 3
+runs() {
+  local expected=$1 words=$2 took status=0
+  shift 2
   local started=$SECONDS
   # A guard that never stops the program fails the row here, at the test's
   # own limit, instead of hanging it.
   timeout --kill-after=5 "$(scaled 60)" env UPDATER_TEST_TIME_SCALE=0.025 "$wine_run" "$program" "$@" \
     >"$output" 2>&1 </dev/null || status=$?
   took=$((SECONDS - started))
+  echo "$test_case_name: status $status after $took s"
+  test_attach "its output:" "$(sed 's/^/  | /' "$output")"
   case $expected in
-    crash) ((status != 0 && status != 124)) || problems+=("it ended with status $status") ;;
-    *) ((status == expected)) || problems+=("it ended with status $status, expected $expected") ;;
+    crash) ((status != 0 && status != 124)) || test_reason "it ended with status $status" ;;
+    *) ((status == expected)) || test_reason "it ended with status $status, expected $expected" ;;
   esac
   if [[ $words == - ]]; then
-    ! grep -q '^wine-run:' "$output" || problems+=("wine-run said something")
+    ! grep -q '^wine-run:' "$output" || test_reason "wine-run said something"
   else
-    grep -qF "$words" <(grep '^wine-run:' "$output") || problems+=("wine-run did not say \"$words\"")
-  fi
-  if ((${#problems[@]} > 0)); then
-    test_fail "$name" "status $status after $took s:" "${problems[@]}" "its output:" "$(sed 's/^/  | /' "$output")"
-  else
-    echo "$name: status $status after $took s"
-    test_pass "$name"
+    grep -qF "$words" <(grep '^wine-run:' "$output") || test_reason "wine-run did not say \"$words\""
   fi
 }
 
 #   name                          status words                                          arguments
-row "a crash ends it at once"     crash  "crashing_program.exe crashed: Unhandled page fault on read access to 0"
-row "talking past the limit"      0      -                                              talk 6
-row "silent past the limit"       124    "was silent for 3 s and was stopped"           hang
+test_row "a crash ends it at once" runs     crash  "crashing_program.exe crashed: Unhandled page fault on read access to 0"
+test_row "talking past the limit" runs      0      -                                              talk 6
+test_row "silent past the limit" runs       124    "was silent for 3 s and was stopped"           hang
 
 # Stopped itself (a row's own bound, CTest's limit), wine-run stops the program
 # it started: left behind, a box-answering program would answer the boxes of
 # the rows after it.
-stopped_row() {
-  local name="stopped by a TERM, it stops its program" status=0 left
+stopped_by_term() {
+  local status=0 left
   timeout --kill-after=5 "$(scaled 60)" env UPDATER_TEST_TIME_SCALE=0.025 "$wine_run" "$program" talk 60 \
     >"$output" 2>&1 </dev/null &
   local bound=$!
@@ -66,13 +62,11 @@ stopped_row() {
   wait "$bound" || status=$?
   left=$(pgrep -f "crashing_program.exe talk 60")
   if [[ -n $left ]]; then
-    test_fail "$name" "status $status; the program is still running: $left"
+    test_reason "status $status; the program is still running: $left"
     pkill -KILL -f "crashing_program.exe talk 60"
   elif ((status == 124)); then
-    test_fail "$name" "it was not stopped by the TERM, only by the row's own bound"
-  else
-    test_pass "$name"
+    test_reason "it was not stopped by the TERM, only by the row's own bound"
   fi
 }
-stopped_row
+test_row "stopped by a TERM, it stops its program" stopped_by_term
 test_done

@@ -376,7 +376,8 @@ int FleetSummaryCommand(const std::vector<std::string>& arguments) {
       });
     }
     if (failed != ERROR_SUCCESS) {
-      Write(STD_ERROR_HANDLE, "UpdaterCheck.exe /summary: cannot write " + csv + ": " + SystemReasonUtf8(failed) + "\n");
+      Write(STD_ERROR_HANDLE,
+            "UpdaterCheck.exe /summary: cannot write " + csv + ": " + SystemReasonUtf8(failed) + "\n");
       return 1;
     }
   }

@@ -194,7 +194,9 @@ const CheckCase kCases[] = {
          },
      .exitCode = 2,
      .reason = "staging-not-replaceable",
-     .says = {"this account may not replace C:\\data.ini (another account's file)", kNotStaged},
+     .says = {"this account may not replace C:\\data.ini (another account's file); a run removes it, and the run "
+              "after that stages again",
+              kNotStaged},
      .runShows = RunShows::FailureDisplay,
      .wineInstalls = "Wine lets a file's owner clear its marks, which gives back its write bits, whatever its "
                      "descriptor denies"},

@@ -156,6 +156,10 @@ row_fleet_logon_script() {
         expect "$machine: the line is there while the run waits for ${waits[$machine]}" test -n "$(own_runs)"
       fi
       if [[ $run == installed ]]; then
+        # The check ends once the tool's process is there, which may not
+        # have written its record yet.
+        local until=$((SECONDS + $(scaled 20)))
+        until grep -q '^started=' "$record" 2>/dev/null || ((SECONDS >= until)); do sleep 0.2; done
         expect "$machine: the tool the run restarted still runs" \
           test "$(grep -c '^started=' "$record")/$(grep -c '^ended=' "$record")" = 1/0
       fi

@@ -121,6 +121,21 @@ bool ToolRunning() {
   return record.find("started=") != std::string::npos && record.find("ended=") == std::string::npos;
 }
 
+// Whether the tool runs, once its record has caught up with what the check
+// saw: the check ends as soon as the run's child process is there, which may
+// not have written its first line yet, and a tool that ends at once may not
+// have written its last. Waits, at most a run's limit, for the state the case
+// expects; a tool that never starts, or never ends, is seen at the limit.
+bool ToolRunningOnceRecorded(bool expectRunning) {
+  const DWORD until = GetTickCount() + ScaledMs(kRunLimitMs);
+  for (;;) {
+    const bool started = FileExists(kRecord) && ReadFile(kRecord).find("started=") != std::string::npos;
+    const bool running = ToolRunning();
+    if ((expectRunning ? started : !running) || static_cast<LONG>(GetTickCount() - until) >= 0) return running;
+    Sleep(50);
+  }
+}
+
 struct RunCase {
   const char* name;
   std::function<void(const std::string& share)> setUp;  // besides a ZEMO workstation at 3, 4 delivered
@@ -169,8 +184,8 @@ TEST_P(CheckAfterRun, LineSaysWhatTheRunDid) {
 
   // From another folder: the run is started in the delivery folder all the same.
   const CheckOutput output = RunCheckIntoFile(std::string("/run ") + c.arguments + "\"" + share + "\"", "C:\\");
-  const bool toolRunning = ToolRunning();
   const std::string box = RunsBox();
+  const bool toolRunning = ToolRunningOnceRecorded(c.toolRunning);
 
   EXPECT_EQ(output.exitCode, c.exitCode) << output.text;
   const std::string line = output.text.substr(output.text.rfind('{') == std::string::npos ? 0 : output.text.rfind('{'));

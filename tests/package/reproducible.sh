@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the shipped Updater.exe and UpdaterCheck.exe twice from the same
-# sources, in two folders of different names and lengths, as an admin builds
-# them (the win32 preset, their two targets), the second with the clock moved years and days ahead
-# (faketime), and fails unless each program's two images are byte for byte
-# the same: a date or time written into an image shows as a difference.
+# Builds the shipped Updater.exe and UpdaterCheck.exe again from the same
+# sources, in a folder of another name and length than this tree's build, as
+# an admin builds them (the win32 preset, their two targets), with the clock
+# moved years and days ahead (faketime), and fails unless each program's
+# image is byte for byte the one this tree's build linked (its unsigned/
+# copy, whatever was signed since): a date, a time or a folder written into
+# an image shows as a difference. This tree's build is the first of the two,
+# so that the check costs one build, not two.
 # Prints the SHA-256 sums; one result line (tests/lib/test-lib.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,37 +28,33 @@ if [[ $("${moved[@]}" i686-w64-mingw32-gcc -E -P -x c - <<<__DATE__) == "$today"
 fi
 
 programs=(Updater.exe UpdaterCheck.exe)
-sums=()
-clocks=("" "${moved[*]}")
-for tree in "$work/a" "$work/second-build-of-the-same-sources"; do
-  clock=${clocks[${#sums[@]}]}
-  mkdir -p "$tree"
-  # The sources as they are checked out, nothing from a build.
-  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
-  log=$work/build.log
-  # $clock is empty or the faketime command: split on purpose.
-  # shellcheck disable=SC2086
-  if ! (cd "$tree" && $clock cmake --preset win32 -DBUILD_TESTING=OFF &&
-    $clock cmake --build --preset win32 --target Updater UpdaterCheck) >"$log" 2>&1; then
-    test_fail "$check" "the build in $tree failed:" "$(tail -30 "$log")"
+first=build/win32/unsigned
+for program in "${programs[@]}"; do
+  if [[ ! -f $first/$program ]]; then
+    test_fail "$check" "no $first/$program: build the win32 preset first"
     test_done
   fi
-  tree_sums=""
-  for program in "${programs[@]}"; do
-    sum=$(sha256sum "$tree/build/win32/$program" | cut -d' ' -f1)
-    echo "$sum  ${tree#$work/}/build/win32/$program${clock:+ (built under $clock)}"
-    tree_sums+="$sum "
-  done
-  sums+=("$tree_sums")
 done
+tree=$work/second-build-of-the-same-sources
+mkdir -p "$tree"
+# The sources as they are checked out, nothing from a build.
+git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$tree"
+log=$work/build.log
+if ! (cd "$tree" && "${moved[@]}" cmake --preset win32 -DBUILD_TESTING=OFF &&
+  "${moved[@]}" cmake --build --preset win32 --target Updater UpdaterCheck) >"$log" 2>&1; then
+  test_fail "$check" "the build in $tree failed:" "$(tail -30 "$log")"
+  test_done
+fi
 differences=()
 for program in "${programs[@]}"; do
-  if ! cmp -s "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program"; then
+  echo "$(sha256sum "$first/$program" | cut -d' ' -f1)  $first/$program"
+  echo "$(sha256sum "$tree/build/win32/$program" | cut -d' ' -f1)  ${tree#$work/}/build/win32/$program (built under ${moved[*]})"
+  if ! cmp -s "$first/$program" "$tree/build/win32/$program"; then
     differences+=("the two builds of $program differ:"
-      "$(cmp -l "$work/a/build/win32/$program" "$work/second-build-of-the-same-sources/build/win32/$program" | head -20 || true)")
+      "$(cmp -l "$first/$program" "$tree/build/win32/$program" | head -20 || true)")
   fi
 done
-if ((${#differences[@]} == 0)) && [[ ${sums[0]} == "${sums[1]}" ]]; then
+if ((${#differences[@]} == 0)); then
   test_pass "$check"
 else
   test_fail "$check" "${differences[@]}"

@@ -26,6 +26,40 @@ bench_spread() {
 }
 # bench_loads FILE CASE: the loads recorded for a case, a line each.
 bench_loads() { awk -v c="$2" '$1 == c && $2 == "load" { print $3 }' "$1"; }
+# bench_recorded NAME FILE CASE RUNS PROGRAM...: whether the file holds RUNS
+# timed runs of each PROGRAM in the case; a MISSED line where it does not
+# (runs that stopped part way).
+bench_recorded() {
+  local name=$1 file=$2 case=$3 runs=$4 program count
+  shift 4
+  for program in "$@"; do
+    count=$(bench_times "$file" "$case" "$program" | grep -c .)
+    if ((count != runs)); then
+      printf '%-17s %s: %d timed runs of %s recorded in %s, %d expected\n' "$name" MISSED "$count" "$program" \
+        "$file" "$runs"
+      return 1
+    fi
+  done
+}
+# bench_busy FILE CASE CORES SPREAD BASELINE_SPREAD [LOAD:CORES...]: the word
+# under a figure when the machine was busy: the load that weighs most on its
+# processors, of those recorded for the case (on CORES) and those given, over
+# its processors, or rounds of either program spread over bench_busy_spread.
+bench_busy() {
+  local file=$1 case=$2 cores=$3 su=$4 sb=$5 loads
+  shift 5
+  loads=$( (bench_loads "$file" "$case" | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
+  awk -v su="$su" -v sb="$sb" -v loads="$loads" -v smax="$bench_busy_spread" 'BEGIN {
+    k = split(loads, l, " "); load = 0; cores = 1
+    for (i = 1; i <= k; i++) {
+      split(l[i], pair, ":")
+      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
+    }
+    if (load > cores || su > smax || sb > smax)
+      printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
+        "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
+        "", load, cores, su, sb, smax }'
+}
 
 # bench_verdict NAME FILE CASE RUNS CORES [LOAD:CORES...]: the ratio of
 # Updater.exe's median to the baseline's in one case, with the target, and
@@ -37,37 +71,19 @@ bench_loads() { awk -v c="$2" '$1 == c && $2 == "load" { print $3 }' "$1"; }
 bench_verdict() {
   local name=$1 file=$2 case=$3 runs=$4 cores=$5
   shift 5
-  local program count
-  for program in Updater.exe update_baseline.exe; do
-    count=$(bench_times "$file" "$case" "$program" | grep -c .)
-    if ((count != runs)); then
-      printf '%-17s %s: %d timed runs of %s recorded in %s, %d expected\n' "$name" MISSED "$count" "$program" \
-        "$file" "$runs"
-      return 1
-    fi
-  done
-  local u b su sb loads
+  bench_recorded "$name" "$file" "$case" "$runs" Updater.exe update_baseline.exe || return 1
+  local u b su sb status=0
   u=$(bench_times "$file" "$case" Updater.exe | bench_median)
   b=$(bench_times "$file" "$case" update_baseline.exe | bench_median)
   su=$(bench_times "$file" "$case" Updater.exe | bench_spread)
   sb=$(bench_times "$file" "$case" update_baseline.exe | bench_spread)
-  loads=$( (bench_loads "$file" "$case" | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
-  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v max="$bench_max_ratio" -v su="$su" -v sb="$sb" \
-    -v loads="$loads" -v smax="$bench_busy_spread" 'BEGIN {
+  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v max="$bench_max_ratio" 'BEGIN {
     ratio = u / b
     printf "%-17s Updater %7.1f ms, baseline %7.1f ms (median of %d each): ratio %.3f (target <= %.2f) %s\n",
       n, u, b, r, ratio, max, ratio <= max ? "ok" : "MISSED"
-    # The load that weighs most on its processors.
-    k = split(loads, l, " "); load = 0; cores = 1
-    for (i = 1; i <= k; i++) {
-      split(l[i], pair, ":")
-      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
-    }
-    if (load > cores || su > smax || sb > smax)
-      printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
-        "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
-        "", load, cores, su, sb, smax
-    exit ratio <= max ? 0 : 1 }'
+    exit ratio <= max ? 0 : 1 }' || status=1
+  bench_busy "$file" "$case" "$cores" "$su" "$sb" "$@"
+  return "$status"
 }
 
 # The fleet bench (bench/fleet_runs.sh): UpdaterCheck.exe /summary over a
@@ -86,26 +102,16 @@ bench_fleet_max_kib=65536  # 64 MiB
 bench_fleet_verdict() {
   local name=$1 file=$2 files=$3 runs=$4 cores=$5
   shift 5
-  local program count
-  for program in UpdaterCheck.exe fleet_baseline.exe; do
-    count=$(bench_times "$file" fleet "$program" | grep -c .)
-    if ((count != runs)); then
-      printf '%-17s %s: %d timed runs of %s recorded in %s, %d expected\n' "$name" MISSED "$count" "$program" \
-        "$file" "$runs"
-      return 1
-    fi
-  done
-  local u b su sb peak base loads
+  bench_recorded "$name" "$file" fleet "$runs" UpdaterCheck.exe fleet_baseline.exe || return 1
+  local u b su sb peak base status=0
   u=$(bench_times "$file" fleet UpdaterCheck.exe | bench_median)
   b=$(bench_times "$file" fleet fleet_baseline.exe | bench_median)
   su=$(bench_times "$file" fleet UpdaterCheck.exe | bench_spread)
   sb=$(bench_times "$file" fleet fleet_baseline.exe | bench_spread)
   peak=$(bench_times "$file" fleet-memory UpdaterCheck.exe | sort -n | tail -1)
   base=$(bench_times "$file" fleet-memory fleet_baseline.exe | sort -n | tail -1)
-  loads=$( (bench_loads "$file" fleet | sed "s/\$/:$cores/"; printf '%s\n' "$@") | grep . | tr '\n' ' ')
-  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v f="$files" -v max="$bench_fleet_max_ratio" -v su="$su" \
-    -v sb="$sb" -v peak="${peak:-0}" -v base="${base:-0}" -v kmax="$bench_fleet_max_kib" -v loads="$loads" \
-    -v smax="$bench_busy_spread" 'BEGIN {
+  awk -v n="$name" -v u="$u" -v b="$b" -v r="$runs" -v f="$files" -v max="$bench_fleet_max_ratio" \
+    -v peak="${peak:-0}" -v base="${base:-0}" -v kmax="$bench_fleet_max_kib" 'BEGIN {
     ratio = u / b
     held = max == "" || ratio <= max
     target = max == "" ? "no target" : sprintf("target <= %.2f", max)
@@ -113,14 +119,7 @@ bench_fleet_verdict() {
       n, u, b, f, r, ratio, target, held ? "ok" : "MISSED"
     printf "%-17s summary peak %.1f MiB (the baseline %.1f MiB; target <= %.0f MiB) %s\n",
       n, peak / 1024, base / 1024, kmax / 1024, (peak > 0 && peak <= kmax) ? "ok" : "MISSED"
-    k = split(loads, l, " "); load = 0; cores = 1
-    for (i = 1; i <= k; i++) {
-      split(l[i], pair, ":")
-      if (i == 1 || pair[1] / pair[2] > load / cores) { load = pair[1] + 0; cores = pair[2] + 0 }
-    }
-    if (load > cores || su > smax || sb > smax)
-      printf "%-17s the machine was busy (load up to %s on %d cores; rounds spread %d%% and %d%%, " \
-        "at most %d%% on a quiet machine): this figure means nothing, run again when it is quiet\n",
-        "", load, cores, su, sb, smax
-    exit (held && peak > 0 && peak <= kmax) ? 0 : 1 }'
+    exit (held && peak > 0 && peak <= kmax) ? 0 : 1 }' || status=1
+  bench_busy "$file" fleet "$cores" "$su" "$sb" "$@"
+  return "$status"
 }

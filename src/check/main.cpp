@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "check/account.h"
 #include "check/arguments.h"
 #include "check/check.h"
 #include "check/run_form.h"
@@ -83,24 +84,6 @@ std::string ComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = sizeof name;
   return GetComputerNameA(name, &size) ? std::string(name, size) : "";
-}
-
-// DOMAIN\user of this process's token: the account whose run the check foretells.
-std::string AccountName() {
-  unique_handle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return "";
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> user(size);
-  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return "";
-  char name[256] = {}, domain[256] = {};
-  DWORD nameSize = sizeof name, domainSize = sizeof domain;
-  SID_NAME_USE use;
-  if (!LookupAccountSidA(nullptr, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, name, &nameSize, domain,
-                         &domainSize, &use)) {
-    return "";
-  }
-  return domainSize > 0 ? std::string(domain) + "\\" + name : std::string(name);
 }
 
 std::string OwnVersion() {

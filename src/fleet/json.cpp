@@ -80,16 +80,29 @@ class JsonReader {
     for (const char c : word) Expect(c);
   }
 
+  // An object's or an array's entries between open and close, each read by
+  // entry and parted from the next by a comma.
+  template <typename Entry>
+  void Entries(char open, char close, Entry entry) {
+    Expect(open);
+    SkipBlanks();
+    if (Peek() == close) {
+      ++at_;
+      return;
+    }
+    for (;;) {
+      entry();
+      SkipBlanks();
+      const char c = Next();
+      if (c == close) return;
+      if (c != ',') throw JsonRejected{"not JSON"};
+    }
+  }
+
   std::vector<std::pair<std::string, JsonValue>> Members(int depth) {
     std::vector<std::pair<std::string, JsonValue>> members;
     std::set<std::string> keys;
-    Expect('{');
-    SkipBlanks();
-    if (Peek() == '}') {
-      ++at_;
-      return members;
-    }
-    for (;;) {
+    Entries('{', '}', [&] {
       SkipBlanks();
       if (Peek() != '"') throw JsonRejected{"not JSON"};
       std::string key = String();
@@ -98,28 +111,14 @@ class JsonReader {
       Expect(':');
       JsonValue value = Value(depth + 1);
       members.emplace_back(std::move(key), std::move(value));
-      SkipBlanks();
-      const char c = Next();
-      if (c == '}') return members;
-      if (c != ',') throw JsonRejected{"not JSON"};
-    }
+    });
+    return members;
   }
 
   std::vector<JsonValue> Items(int depth) {
     std::vector<JsonValue> items;
-    Expect('[');
-    SkipBlanks();
-    if (Peek() == ']') {
-      ++at_;
-      return items;
-    }
-    for (;;) {
-      items.push_back(Value(depth + 1));
-      SkipBlanks();
-      const char c = Next();
-      if (c == ']') return items;
-      if (c != ',') throw JsonRejected{"not JSON"};
-    }
+    Entries('[', ']', [&] { items.push_back(Value(depth + 1)); });
+    return items;
   }
 
   // -?(0|[1-9][0-9]*), within the signed 32-bit range; a fraction or an

@@ -37,6 +37,7 @@
 #   test_case_name              the case test_row runs, in a case
 #   test_wait_end PID SECONDS   waits until process PID (a child or not) has
 #                               ended, at most SECONDS; 1 if it still runs
+#                               (with 0, whether it has ended now)
 #   test_done                   the summary line, then exit: 1 when a check
 #                               failed or none was made, 77 (CTest's skip,
 #                               where the row says so) when every one was
@@ -137,11 +138,15 @@ test_reason() {
 test_attach() { test_attached+=("$@"); }
 test_attach_file() { test_attached_files+=("$1"$'\n'"$2"); }
 
+# A process has ended once it is gone, or a zombie that its parent has not
+# reaped yet: one whose parent is killed with it, or left to an init that
+# does not reap, stays one for long. Read from /proc, which shows another
+# user's processes too, where kill -0 would be refused.
 test_wait_end() {
   local test_wait_pid=$1 test_wait_deadline=$((SECONDS + $2))
-  while kill -0 "$test_wait_pid" 2>/dev/null; do
+  until [[ $(awk '/^State:/ { print $2 }' "/proc/$test_wait_pid/status" 2>/dev/null) =~ ^(Z|X|)$ ]]; do
     ((SECONDS < test_wait_deadline)) || return 1
-    sleep 0.2
+    sleep 0.1
   done
   return 0
 }

@@ -132,10 +132,27 @@ ended_within() {  # WANT(ended|running) SECONDS START...: START a process, its p
 started=""
 child() { sleep "$1" & started=$!; }
 stranger() { started=$(sleep "$1" >/dev/null 2>&1 & echo $!); }
+# A process that has ended, a zombie: its parent (a sleep, not this shell)
+# never reaps it.
+unreaped() {
+  local i
+  started=$(bash -c 'sleep 0.1 </dev/null >/dev/null 2>&1 & echo $!; exec sleep 30 >/dev/null 2>&1' &)
+  unreaped_parent=$(awk '/^PPid:/ { print $2 }' "/proc/$started/status")
+  for ((i = 0; i < 100; i++)); do
+    [[ $(awk '/^State:/ { print $2 }' "/proc/$started/status" 2>/dev/null) == Z ]] && return
+    sleep 0.05
+  done
+  reason "process $started did not become a zombie"
+}
 test_row "wait_end: a child that ends"          ended_within ended 5 child 0.5
 test_row "wait_end: a child that goes on"       ended_within running 1 child 30
 test_row "wait_end: not a child, that ends"     ended_within ended 5 stranger 0.5
 test_row "wait_end: not a child, that goes on"  ended_within running 1 stranger 30
+test_row "wait_end: ended, not reaped"          ended_within ended 5 unreaped
+kill "$unreaped_parent"
+test_row "wait_end: now, one that goes on"       ended_within running 0 stranger 30
+test_row "wait_end: now, one ended"             ended_within ended 0 unreaped
+kill "$unreaped_parent"
 
 # test_failed_with and test_caught, which the fault-planting tests read with:
 # a case named exactly, regular-expression characters and all, not a case

@@ -37,9 +37,9 @@ test_suite KilledRuns
 wine=$workstation_loader as_user=("${workstation_as_user[@]}")
 
 wine_uid=$(as_wine id -u)
-# The waits below, in tenths of a second: for a server to start or strace to
-# attach, and for a killed process to go.
-start_tenths=$(($(scaled 30) * 10)) process_end_tenths=$(($(scaled 10) * 10))
+# The waits below: for a server to start or strace to attach, in tenths of a
+# second, and for a killed process to go, in seconds.
+start_tenths=$(($(scaled 30) * 10)) process_end_seconds=$(scaled 10)
 drive_c=$WINEPREFIX/drive_c
 tool=$drive_c/APP/FIREWALL
 delivery=$drive_c/killed-runs
@@ -95,27 +95,13 @@ start_server() {
   echo "the Wine server of $WINEPREFIX did not start" >&2
   return 1
 }
-# Whether a process has ended: gone, or a zombie that its parent has not
-# reaped yet.
-ended() {  # PID
-  [[ $(awk '/^State:/ { print $2 }' "/proc/$1/status" 2>/dev/null) =~ ^(Z|X|)$ ]]
-}
-# Waits, within the limit for a process to go, until it has ended.
-await_end() {  # PID
-  local i
-  for ((i = 0; i < process_end_tenths; i++)); do
-    ended "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Every process Wine runs in this prefix, the server included, in one kill:
 # those of Wine's user whose environment names the prefix.
 kill_prefix() {
   local pids pid
   mapfile -t pids < <(prefix_pids)
   ((${#pids[@]})) && kill -KILL "${pids[@]}" 2>/dev/null
-  for pid in "${pids[@]}"; do await_end "$pid"; done
+  for pid in "${pids[@]}"; do test_wait_end "$pid" "$process_end_seconds"; done
 }
 
 # The workstation: a ZEMO platform, the stand-in registered as the tool, and
@@ -163,9 +149,9 @@ run_updater() {  # [KIND N]
   # kill to its record: stopped before that, on a busy machine, it took a
   # stop for a run that went through. A server still up means the run went
   # through, and strace waits on it: that one is stopped at once.
-  if ended "$pid"; then
+  if test_wait_end "$pid" 0; then
     server=gone
-    await_end "$strace_pid"
+    test_wait_end "$strace_pid" "$process_end_seconds"
   fi
   kill "$strace_pid" 2>/dev/null
   wait "$strace_pid" 2>/dev/null
@@ -178,17 +164,27 @@ run_updater() {  # [KIND N]
   return 0
 }
 
-stops=0 second_runs=0
-report() {  # NAME, FAILURE (empty when passed)
-  if [[ -z $2 ]]; then test_pass "$1"; else test_fail "$1" "$2"; fi
+# whole_and_alone EXPECTED: after a whole run, the tool folder's
+# configuration is EXPECTED ("version N", or "absent"), with no new or backup
+# file beside it and no staging copy left in C:\.
+whole_and_alone() {
+  local after leftover left=
+  after=$(describe)
+  [[ $(whole_version "$tool/instfire.ini") == "$1" ]] || test_reason "expected $1 in place:$after"
+  for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$drive_c/data.ini"; do
+    [[ -e $leftover ]] && left=1
+  done
+  [[ -z $left ]] || test_reason "left beside it:$after"
 }
 
+stops=0 second_runs=0
 arrange_registry || { test_fail Arrange "the workstation could not be set up"; test_done; }
 # One stop: the run killed at the N-th call of KIND with INSTALLED (a version,
-# or 0) in place, checked, then each second run from what it left. False when
-# the run went through without reaching that call.
+# or 0) in place, its row checking what the kill left, then a row for each
+# second run from there. False when the run went through without reaching
+# that call.
 stop_at() {  # INSTALLED KIND N
-  local installed=$1 kind=$2 n=$3 start fresh=$scratch/fresh-$1 name at_stop ini bak whole failure
+  local installed=$1 kind=$2 n=$3 start fresh=$scratch/fresh-$1 name at_stop
   start=$([[ $installed == 0 ]] && echo WithNothingInstalled || echo WithAnInstalledConfiguration)
   if [[ ! -d $fresh ]]; then
     mkdir -p "$fresh" && cp "$STANDIN" "$fresh/Firewall.exe"
@@ -200,33 +196,39 @@ stop_at() {  # INSTALLED KIND N
   name=$start.${kind%%,*}$n
   at_stop=$scratch/stop-$installed-${kind%%,*}$n
   mkdir -p "$at_stop" && cp -a "$tool/." "$at_stop/"
-  ini=$(whole_version "$tool/instfire.ini") bak=$(whole_version "$tool/instfire.bak")
-  failure=
-  if [[ $ini != absent ]]; then
-    [[ $ini == "version 4" || ($installed != 0 && $ini == "version $installed") ]] ||
-      failure="at the stop the configuration is not whole:$(describe)"
-  elif ((installed)) && [[ $bak != "version $installed" ]]; then
-    failure="at the stop the old configuration is neither in place nor whole under the backup name:$(describe)"
-  fi
-  report "$name" "$failure"
-  [[ $ini != absent ]] && whole=${ini#version } || whole=${bak#version }
-  [[ $whole =~ ^[0-9]+$ ]] || whole=0
-
+  test_row "$name" whole_at_stop "$installed"
   for delivered in 4 0 2; do
     second_runs=$((second_runs + 1))
-    arrange_files "$at_stop" "$delivered"
-    run_updater
-    local newest=$((whole > delivered ? whole : delivered)) expected after
-    expected=$([[ $newest == 0 ]] && echo absent || echo "version $newest")
-    failure=
-    after=$(describe)
-    [[ $(whole_version "$tool/instfire.ini") == "$expected" ]] || failure="expected $expected in place:$after"
-    for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$drive_c/data.ini"; do
-      [[ -e $leftover ]] && failure="${failure:-left beside it:$after}"
-    done
-    report "$name.ThenDelivered$delivered" "$failure"
+    test_row "$name.ThenDelivered$delivered" second_run "$at_stop" "$delivered"
   done
   return 0
+}
+# whole_at_stop INSTALLED: as the kill left it, the tool folder holds the old
+# configuration (INSTALLED) or the new one whole, or the old one whole under
+# the backup name.
+whole_at_stop() {
+  local ini bak
+  ini=$(whole_version "$tool/instfire.ini") bak=$(whole_version "$tool/instfire.bak")
+  if [[ $ini != absent ]]; then
+    [[ $ini == "version 4" || ($1 != 0 && $ini == "version $1") ]] ||
+      test_reason "at the stop the configuration is not whole:$(describe)"
+  elif (($1)) && [[ $bak != "version $1" ]]; then
+    test_reason "at the stop the old configuration is neither in place nor whole under the backup name:$(describe)"
+  fi
+}
+# second_run AT_STOP DELIVERED: a whole run from the tool folder a kill left
+# (saved in AT_STOP) with DELIVERED (a version, or 0 for none) leaves the
+# newest configuration that was ever whole, whole, with nothing beside it.
+second_run() {
+  local whole newest
+  whole=$(whole_version "$1/instfire.ini")
+  [[ $whole != absent ]] || whole=$(whole_version "$1/instfire.bak")
+  whole=${whole#version }
+  [[ $whole =~ ^[0-9]+$ ]] || whole=0
+  arrange_files "$1" "$2"
+  run_updater
+  newest=$((whole > $2 ? whole : $2))
+  whole_and_alone "$([[ $newest == 0 ]] && echo absent || echo "version $newest")"
 }
 
 if [[ -n ${KILLED_RUN_STOPS:-} ]]; then
@@ -235,7 +237,7 @@ if [[ -n ${KILLED_RUN_STOPS:-} ]]; then
   for stop in $KILLED_RUN_STOPS; do
     IFS=: read -r installed kind n <<<"$stop"
     for full in "${kinds[@]}"; do [[ ${full%%,*} == "$kind" ]] && kind=$full; done
-    stop_at "$installed" "$kind" "$n" || report "Stop$stop" "the run went through without reaching $stop: $unreached"
+    stop_at "$installed" "$kind" "$n" || test_fail "Stop$stop" "the run went through without reaching $stop: $unreached"
   done
 else
   # Every rename and delete in turn, with a configuration installed and without.
@@ -256,10 +258,11 @@ fi
 # extended attributes) and killed there; the next run, with the same delivery,
 # must install it and leave nothing beside it.
 killed_at_staging_reset() {
-  local staging=$drive_c/data.ini failure= strace_pid i
+  local staging=$drive_c/data.ini strace_pid i
+  rm -rf "$scratch/at-reset" "$scratch/at-reset.data.ini"
   arrange_files "$scratch/fresh-3" 4
   chmod a-w "$delivery/data.vor"
-  start_server || { test_fail KilledAtTheStagingFilesReset "the Wine server did not start"; return; }
+  start_server || test_reason "the Wine server did not start" || return
   : >"$scratch/reset.log"
   (cd "$delivery" && exec strace -f -q -o "$scratch/reset.log" \
     -e trace=chmod,fchmod,fchmodat,setxattr,fsetxattr,lsetxattr \
@@ -271,37 +274,34 @@ killed_at_staging_reset() {
   # program is killed, they go with the rest of the prefix.
   for ((i = 0; i < $(scaled 120) * 10; i++)); do
     grep -q "killed by SIGKILL" "$scratch/reset.log" && break
-    ended "$strace_pid" && break
+    test_wait_end "$strace_pid" 0 && break
     sleep 0.1
   done
   kill_prefix
-  await_end "$strace_pid" || kill -KILL "$strace_pid" 2>/dev/null
+  test_wait_end "$strace_pid" "$process_end_seconds" || kill -KILL "$strace_pid" 2>/dev/null
   wait "$strace_pid" 2>/dev/null
-  if ! grep -q "killed by SIGKILL" "$scratch/reset.log"; then
-    test_fail KilledAtTheStagingFilesReset "the run was not stopped at a change to the marks of C:\\data.ini:$(describe)"
-    return
-  fi
+  grep -q "killed by SIGKILL" "$scratch/reset.log" ||
+    test_reason "the run was not stopped at a change to the marks of C:\\data.ini:$(describe)" || return
+  # What the kill left, for the second run.
+  mkdir -p "$scratch/at-reset" && cp -a "$tool/." "$scratch/at-reset/"
+  [[ ! -e $staging ]] || cp -a "$staging" "$scratch/at-reset.data.ini"
   [[ -e $staging && -z $(find "$staging" -perm /222) ]] ||
-    failure="the killed run left no read-only C:\\data.ini:$(describe)"
-  report KilledAtTheStagingFilesReset "$failure"
-  # The second run, from what the kill left, the same delivery still read-only.
-  rm -rf "$scratch/at-reset" && mkdir -p "$scratch/at-reset" && cp -a "$tool/." "$scratch/at-reset/"
-  cp -a "$staging" "$scratch/at-reset.data.ini"
+    test_reason "the killed run left no read-only C:\\data.ini:$(describe)"
+}
+# The second run, from what the kill left, the same delivery still read-only.
+then_delivered_after_reset() {
   arrange_files "$scratch/at-reset" 4
-  cp -a "$scratch/at-reset.data.ini" "$staging"
+  [[ ! -e $scratch/at-reset.data.ini ]] || cp -a "$scratch/at-reset.data.ini" "$drive_c/data.ini"
   chmod a-w "$delivery/data.vor"
   run_updater
-  failure=
-  [[ $(whole_version "$tool/instfire.ini") == "version 4" ]] || failure="expected version 4 in place:$(describe)"
-  for leftover in "$tool/instfire.new" "$tool/instfire.bak" "$staging"; do
-    [[ -e $leftover ]] && failure="${failure:-left beside it:$(describe)}"
-  done
-  report KilledAtTheStagingFilesReset.ThenDelivered4 "$failure"
+  whole_and_alone "version 4"
 }
 if [[ -z ${KILLED_RUN_STOPS:-} ]]; then
   [[ -d $scratch/fresh-3 ]] || { mkdir -p "$scratch/fresh-3" && cp "$STANDIN" "$scratch/fresh-3/Firewall.exe" &&
     cp "$scratch/v3" "$scratch/fresh-3/instfire.ini"; }
-  killed_at_staging_reset
+  test_row KilledAtTheStagingFilesReset killed_at_staging_reset
+  # Only a run killed there leaves something for a second run to mend.
+  [[ -d $scratch/at-reset ]] && test_row KilledAtTheStagingFilesReset.ThenDelivered4 then_delivered_after_reset
 fi
 as_wine "$wineserver" -k >/dev/null 2>&1
 echo "== killed runs on Wine's files: $stops stops, $second_runs second runs"

@@ -6,36 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "check/account.h"
 #include "fleet/summary.h"
 #include "platform/handles.h"
 #include "scratch.h"
 
 namespace {
 
-// DOMAIN\name of the account this test runs as: the owner of what it creates.
-std::string ThisAccount() {
-  unique_handle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return "";
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> user(size);
-  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return "";
-  char name[256] = {}, domain[256] = {};
-  DWORD nameSize = sizeof name, domainSize = sizeof domain;
-  SID_NAME_USE use;
-  if (!LookupAccountSidA(nullptr, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, name, &nameSize, domain,
-                         &domainSize, &use)) {
-    return "";
-  }
-  return std::string(domain) + "\\" + name;
-}
-
 // A machine's up-to-date line in the name of this test's account, padded
 // with blanks before its closing brace to size bytes when asked.
 std::string Line(const std::string& computer, std::size_t size = 0) {
   Outcome outcome;
   outcome.computer = computer;
-  outcome.account = ThisAccount();
+  outcome.account = AccountName();
   outcome.view = "64-bit";
   outcome.checkVersion = outcome.updaterVersion = "1.0.0.0";
   outcome.verdict = "up-to-date";
@@ -94,7 +77,7 @@ class FleetFolder : public testing::Test {
 };
 
 TEST_F(FleetFolder, ReadsEachLineUpToTheLimitAndChangesNothing) {
-  ASSERT_FALSE(ThisAccount().empty());
+  ASSERT_FALSE(AccountName().empty());
   WriteFileBytes(folder / "WS-0001.json", Line("WS-0001") + "\r\n");
   // The pattern matches in any case, as Windows matches names.
   WriteFileBytes(folder / "ws-0002.JSON", PowerShellRedirected(Line("WS-0002") + "\r\n"));

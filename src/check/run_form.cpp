@@ -61,8 +61,29 @@ FILETIME StartOf(HANDLE process) {
   return created;
 }
 
-// Whether a process that the run started is running: after its install, the
-// run starts the firewall tool and waits for it, without a limit.
+// Whether path lies in the Windows folder: a program of the system's own,
+// which a process may start without asking for it (Wine starts its desktop,
+// explorer.exe, as a child of the first process that needs one).
+bool IsPartOfWindows(const std::string& path) {
+  char windows[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  if (length == 0 || length >= sizeof windows) return false;
+  std::string folder(windows, length);
+  if (folder.back() != '\\') folder += '\\';
+  return path.size() > folder.size() && lstrcmpiA(path.substr(0, folder.size()).c_str(), folder.c_str()) == 0;
+}
+
+// The image a process runs, by its full path; empty when it cannot be read.
+std::string ImageOf(HANDLE process) {
+  char path[MAX_PATH * 4] = {};
+  DWORD size = sizeof path;
+  return QueryFullProcessImageNameA(process, 0, path, &size) ? std::string(path, size) : "";
+}
+
+// Whether a process that the run started is running: after its install, or
+// its attempt at one, the run starts the firewall tool again and waits for
+// it, without a limit. A program of Windows' own that the run's process
+// brought up is not the tool.
 bool HasChild(const Watch& watch) {
   const unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return false;
@@ -72,7 +93,7 @@ bool HasChild(const Watch& watch) {
     if (entry.th32ParentProcessID != watch.processId) continue;
     const unique_handle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
     // A process ids were reused for: its parent was an earlier process.
-    if (child && !Earlier(StartOf(child.get()), watch.started)) return true;
+    if (child && !Earlier(StartOf(child.get()), watch.started) && !IsPartOfWindows(ImageOf(child.get()))) return true;
   }
   return false;
 }

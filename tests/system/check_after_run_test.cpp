@@ -124,14 +124,17 @@ bool ToolRunning() {
 // Whether the tool runs, once its record has caught up with what the check
 // saw: the check ends as soon as the run's child process is there, which may
 // not have written its first line yet, and a tool that ends at once may not
-// have written its last. Waits, at most a run's limit, for the state the case
-// expects; a tool that never starts, or never ends, is seen at the limit.
-bool ToolRunningOnceRecorded(bool expectRunning) {
+// have written its last. Waits, at most a run's limit, for the record the
+// case expects: started, when its run starts the tool, and then ended, when
+// the tool does not keep running; a tool that never starts, or never ends,
+// is seen at the limit.
+bool ToolRunningOnceRecorded(bool expectStarted, bool expectRunning) {
   const DWORD until = GetTickCount() + ScaledMs(kRunLimitMs);
   for (;;) {
     const bool started = FileExists(kRecord) && ReadFile(kRecord).find("started=") != std::string::npos;
     const bool running = ToolRunning();
-    if ((expectRunning ? started : !running) || static_cast<LONG>(GetTickCount() - until) >= 0) return running;
+    const bool recorded = expectStarted ? started && (expectRunning || !running) : !running;
+    if (recorded || static_cast<LONG>(GetTickCount() - until) >= 0) return running;
     Sleep(50);
   }
 }
@@ -185,7 +188,7 @@ TEST_P(CheckAfterRun, LineSaysWhatTheRunDid) {
   // From another folder: the run is started in the delivery folder all the same.
   const CheckOutput output = RunCheckIntoFile(std::string("/run ") + c.arguments + "\"" + share + "\"", "C:\\");
   const std::string box = RunsBox();
-  const bool toolRunning = ToolRunningOnceRecorded(c.toolRunning);
+  const bool toolRunning = ToolRunningOnceRecorded(std::string(c.run) == "installed", c.toolRunning);
 
   EXPECT_EQ(output.exitCode, c.exitCode) << output.text;
   const std::string line = output.text.substr(output.text.rfind('{') == std::string::npos ? 0 : output.text.rfind('{'));

@@ -131,6 +131,8 @@ row_fleet_logon_script() {
     computer_name "$machine"
     deliver
     rm -rf "$prefix/drive_c/ProgramData/VORDA" "$record"
+    # A tool that stays up until the row lets it go; the stand-in scales its
+    # sleep by the tests' time scale itself.
     workstation_register "E:\\APP\\FIREWALL\\Firewall.exe --sleep=600000 --until=$resident_tool_event"
     cp "$WIN64_BUILD/UpdaterCheck.exe" "$share/"
     mkdir -p "$outcomes"

@@ -91,7 +91,8 @@ finish_notice() {
 
   # A ZEMO workstation with the firewall tool registered on drive E:, version 1
   # installed, version 2 delivered in the current directory of the run.
-  # (scripts/workstation.sh)
+  # (scripts/workstation.sh) The stand-in scales its sleep by the tests' time
+  # scale itself.
   workstation_set_up "$standin" 1 'E:\APP\FIREWALL\Firewall.exe --sleep=3000' || test_reason "cannot set the workstation up" || return
   workstation_deliver "$scratch" 2
 

@@ -11,6 +11,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$here/../lib/test-lib.sh
 source "$here/../../scripts/counts.sh"
+source "$here/../../scripts/time-scale.sh"
 source "$lib"
 test_suite TestLib
 # The rows report through the library under test, which must not be trusted
@@ -136,7 +137,7 @@ stranger() { started=$(sleep "$1" >/dev/null 2>&1 & echo $!); }
 # never reaps it.
 unreaped() {
   local i
-  started=$(bash -c 'sleep 0.1 </dev/null >/dev/null 2>&1 & echo $!; exec sleep 30 >/dev/null 2>&1' &)
+  started=$(bash -c "sleep 0.1 </dev/null >/dev/null 2>&1 & echo \$!; exec sleep $(scaled 30) >/dev/null 2>&1" &)
   unreaped_parent=$(awk '/^PPid:/ { print $2 }' "/proc/$started/status")
   for ((i = 0; i < 100; i++)); do
     [[ $(awk '/^State:/ { print $2 }' "/proc/$started/status" 2>/dev/null) == Z ]] && return
@@ -144,13 +145,16 @@ unreaped() {
   done
   reason "process $started did not become a zombie"
 }
-test_row "wait_end: a child that ends"          ended_within ended 5 child 0.5
-test_row "wait_end: a child that goes on"       ended_within running 1 child 30
-test_row "wait_end: not a child, that ends"     ended_within ended 5 stranger 0.5
-test_row "wait_end: not a child, that goes on"  ended_within running 1 stranger 30
-test_row "wait_end: ended, not reaped"          ended_within ended 5 unreaped
+# The waits for an end and the lives of the processes that go on, by the
+# tests' time scale: a busy machine neither misses an end nor sees a
+# process end that was to outlive the wait.
+test_row "wait_end: a child that ends"          ended_within ended "$(scaled 5)" child 0.5
+test_row "wait_end: a child that goes on"       ended_within running 1 child "$(scaled 30)"
+test_row "wait_end: not a child, that ends"     ended_within ended "$(scaled 5)" stranger 0.5
+test_row "wait_end: not a child, that goes on"  ended_within running 1 stranger "$(scaled 30)"
+test_row "wait_end: ended, not reaped"          ended_within ended "$(scaled 5)" unreaped
 kill "$unreaped_parent"
-test_row "wait_end: now, one that goes on"       ended_within running 0 stranger 30
+test_row "wait_end: now, one that goes on"       ended_within running 0 stranger "$(scaled 30)"
 test_row "wait_end: now, one ended"             ended_within ended 0 unreaped
 kill "$unreaped_parent"
 

@@ -22,7 +22,8 @@ namespace {
 using namespace Workstation;
 using namespace CheckRun;
 
-// The stand-in tool, kept running until the case lets it go.
+// The stand-in tool, kept running until the case lets it go (the stand-in
+// scales its sleep by the tests' time scale itself).
 const char* const kToolEvent = "CheckAfterRunToolGoes";
 const std::string kResidentTool = std::string("E:\\APP\\FIREWALL\\Firewall.exe --sleep=600000 --until=") + kToolEvent;
 

@@ -68,18 +68,6 @@ std::string FullFolder(const std::string& folder, std::string& refused) {
 
 void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-// The machine's names are ANSI; the line is UTF-8, as JSON is.
-std::string Utf8(const std::string& ansi) {
-  const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  if (wide <= 0) return "";
-  std::wstring text(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), wide);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
-}
-
 std::string ComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = sizeof name;
@@ -93,12 +81,7 @@ std::string OwnVersion() {
 }
 
 // When the line is made, UTC, as the line says it.
-std::string WrittenNow() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-  return UtcTimeText(static_cast<int64_t>((ticks - 116444736000000000ULL) / 10000000ULL));
-}
+std::string WrittenNow() { return UtcTimeText(SecondsNow()); }
 
 // The line of a check; run says what the run it reports on did, "" for a
 // line of the check alone.
@@ -106,8 +89,9 @@ std::string LineOf(const CheckResult& result, const std::string& run = "") {
   Outcome outcome;
   outcome.written = WrittenNow();
   outcome.run = run;
-  outcome.computer = Utf8(ComputerName());
-  outcome.account = Utf8(AccountName());
+  // The machine's names are ANSI; the line is UTF-8, as JSON is.
+  outcome.computer = Utf8FromAnsi(ComputerName());
+  outcome.account = Utf8FromAnsi(AccountName());
   outcome.view = result.view;
   outcome.checkVersion = OwnVersion();
   outcome.updaterVersion = result.updaterVersion;
@@ -115,7 +99,7 @@ std::string LineOf(const CheckResult& result, const std::string& run = "") {
   outcome.delivered = result.delivered;
   outcome.installed = result.installed;
   outcome.reasons = result.reasons;
-  for (const std::string& path : result.left) outcome.left.push_back(Utf8(path));
+  for (const std::string& path : result.left) outcome.left.push_back(Utf8FromAnsi(path));
   return OutcomeLine(outcome);
 }
 

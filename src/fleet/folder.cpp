@@ -65,6 +65,8 @@ std::string SystemReasonUtf8(unsigned long error) {
   return Utf8From(std::wstring_view(text, length));
 }
 
+std::string Utf8FromAnsi(std::string_view ansi) { return Utf8From(WideFrom(ansi, CP_ACP)); }
+
 namespace {
 
 // DOMAIN\name of each owner met, by its SID: a fleet's files have few
@@ -288,12 +290,16 @@ std::wstring FullPath(const std::string& ansi) {
   return full.empty() ? path : full;
 }
 
+}  // namespace
+
 int64_t SecondsNow() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
   return static_cast<int64_t>((ticks - 116444736000000000ULL) / 10000000ULL);
 }
+
+namespace {
 
 constexpr const char kUsage[] =
     "usage: UpdaterCheck.exe /summary FOLDER [/expected FILE] [/stale DAYS] [/csv FILE]\n"

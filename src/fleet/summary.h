@@ -122,9 +122,13 @@ void FleetCsv(const FleetTally& tally, const std::function<void(std::string_view
 std::string FleetFolderNotListed(std::string_view pattern, std::string_view reason);
 
 // Windows only (fleet/folder.cpp). Windows' fold of a name for case, as
-// NTFS compares names; the system's reason for an error code, in words.
+// NTFS compares names; the system's reason for an error code, in words; a
+// text of this machine's ANSI code page in UTF-8, as the lines have it; the
+// system's clock, seconds since 1970 UTC, which the lines' times count in.
 std::string FoldedName(std::string_view utf8);
 std::string SystemReasonUtf8(unsigned long error);
+std::string Utf8FromAnsi(std::string_view ansi);
+int64_t SecondsNow();
 // Lists folder\*.json (a UTF-8 path) into the tally, reading each file and
 // its owner; false, with the text that says so, when the folder cannot be
 // listed. A folder that is there with no line in it is a fleet of none.

@@ -167,15 +167,6 @@ Right RightOn(const std::string& path, DWORD rights) {
   return allowed ? Right::Granted : Right::Refused;
 }
 
-// A program image mapped as data, to read its resources; freed on every way
-// out through the project's owner.
-struct LibraryModule {
-  using pointer = HMODULE;
-  static pointer Invalid() { return nullptr; }
-  static void Close(pointer module) { FreeLibrary(module); }
-};
-using unique_hmodule = unique_any<LibraryModule>;
-
 const char* const kFailureDisplay = "a run would show the failure display (with SILENT too)";
 const char* const kNotInstalled =
     "a run would report the configuration as not installed (the failure display, with SILENT too)";

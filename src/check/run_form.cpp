@@ -19,14 +19,6 @@ struct Watch {
   FILETIME started;  // the run's start: an older process with its id as parent is another's child
 };
 
-// A library loaded for one call, freed on every way out.
-struct LibraryModule {
-  using pointer = HMODULE;
-  static pointer Invalid() { return nullptr; }
-  static void Close(pointer module) { FreeLibrary(module); }
-};
-using unique_hmodule = unique_any<LibraryModule>;
-
 // Windows starts a program that its manifest lets run elevated
 // (highestAvailable, for an administrator with UAC on) only through the
 // consent prompt, which CreateProcessA does not show: it refuses with

@@ -80,6 +80,14 @@ struct Find {
   static pointer Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(pointer handle) { FindClose(handle); }
 };
+
+// A module that LoadLibraryExA loaded: a program image mapped as data to read
+// its resources, or a system DLL for one call; let go with FreeLibrary.
+struct Module {
+  using pointer = HMODULE;
+  static pointer Invalid() { return nullptr; }
+  static void Close(pointer module) { FreeLibrary(module); }
+};
 #endif
 
 }  // namespace handle_traits
@@ -90,6 +98,7 @@ using unique_hkey = unique_any<handle_traits::RegistryKey>;
 using unique_hlocal_security_descriptor = unique_any<handle_traits::LocalSecurityDescriptor>;
 #ifdef _WIN32
 using unique_hfind = unique_any<handle_traits::Find>;
+using unique_hmodule = unique_any<handle_traits::Module>;
 #endif
 
 // Owns the process and thread handles that a successful CreateProcessA places
